@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/display/library.h"
+#include "engine/display/loop.h"
+
+namespace dressup::content {
+
+class Contract;
+
+struct LoadOptions {
+  // When set, a package that breaks it is refused like a corrupt one.
+  const Contract* contract = nullptr;
+};
+
+struct LoadResult {
+  display::LibraryPtr library;  // null on failure
+  std::string error;            // why, on failure
+  explicit operator bool() const { return library != nullptr; }
+};
+
+// Verifies the bytes (FlatBuffers verifier, then internal consistency: every placement names an
+// existing symbol, no cycles, states present) and turns them into a Library. Any bytes at all give
+// a library or an error, never a crash.
+LoadResult parsePackage(std::span<const uint8_t> bytes, const LoadOptions& options = {});
+LoadResult readPackageFile(const std::filesystem::path& path, const LoadOptions& options = {});
+
+using OnLoaded = std::function<void(display::LibraryPtr)>;
+using OnLoadFailed = std::function<void(const std::string& error)>;
+
+// Asynchronous: the outcome always arrives as a later event of the loop, never during the call.
+void loadFile(display::EventLoop& loop, std::filesystem::path path, LoadOptions options,
+              OnLoaded onComplete, OnLoadFailed onFailure);
+void loadBytes(display::EventLoop& loop, std::vector<uint8_t> bytes, LoadOptions options,
+               OnLoaded onComplete, OnLoadFailed onFailure);
+
+}  // namespace dressup::content

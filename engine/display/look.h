@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/display/geometry.h"
+
+namespace dressup::display {
+
+enum class PathVerb : uint8_t { Move, Line, Quad, Cubic, Close };
+
+// Points per verb: Move 1, Line 1, Quad 2, Cubic 3, Close 0.
+struct Path {
+  std::vector<PathVerb> verbs;
+  std::vector<Point> points;
+};
+
+enum class FillRule : uint8_t { NonZero, EvenOdd };
+enum class LineCap : uint8_t { Butt, Round, Square };
+enum class LineJoin : uint8_t { Miter, Round, Bevel };
+
+struct GradientStop {
+  double offset = 0;  // 0..1
+  Rgba color;
+};
+
+enum class PaintKind : uint8_t { None, Solid, Linear, Radial };
+enum class Spread : uint8_t { Pad, Reflect, Repeat };
+
+// Gradient geometry is in the shape's coordinates after `gradientMatrix`:
+// linear from p0 to p1; radial from the focal circle (p0, r0) to the outer circle (p1, r1).
+struct Paint {
+  PaintKind kind = PaintKind::None;
+  Rgba color;  // Solid
+  std::vector<GradientStop> stops;
+  Point p0, p1;
+  double r0 = 0, r1 = 0;
+  Matrix gradientMatrix;
+  Spread spread = Spread::Pad;
+};
+
+struct Stroke {
+  Paint paint;
+  double width = 1;
+  LineCap cap = LineCap::Butt;
+  LineJoin join = LineJoin::Miter;
+  double miterLimit = 4;
+};
+
+// One filled and/or stroked outline. `contours` is the path flattened to polylines (closed
+// implicitly for the fill test), made at load so that hit tests and bounds need no drawing library.
+struct Shape {
+  Path path;
+  FillRule fillRule = FillRule::NonZero;
+  Paint fill;
+  std::optional<Stroke> stroke;
+
+  std::vector<std::vector<Point>> contours;
+  std::optional<Rect> bounds;  // fill and stroke (half the width outside), in look coordinates
+
+  // Builds `contours` and `bounds` from `path` and `stroke`.
+  void flatten(double tolerance = 0.25);
+  // Fill (with the fill rule) or stroke covers p. A fill of alpha 0 still counts.
+  bool contains(Point p) const;
+};
+
+// What one state of a symbol draws itself, behind its child views.
+struct Look {
+  std::vector<Shape> shapes;
+  std::optional<Rect> bounds;  // union of the shapes' bounds; nullopt when it draws nothing
+
+  void computeBounds();
+  bool empty() const { return shapes.empty(); }
+  bool contains(Point p) const;
+};
+
+}  // namespace dressup::display

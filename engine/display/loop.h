@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "engine/display/stage.h"
+
+namespace dressup::display {
+
+using TimeMs = int64_t;
+
+struct TimerId {
+  uint32_t value = 0;
+  explicit operator bool() const { return value != 0; }
+  friend bool operator==(const TimerId&, const TimerId&) = default;
+};
+
+// Key codes: the two device keys have codes of their own; every other key arrives with the
+// backend's key code.
+namespace keys {
+inline constexpr int kMenu = 0x40000001;
+inline constexpr int kBack = 0x40000002;
+}  // namespace keys
+
+// The single-threaded event loop. A backend feeds it input and the time and asks it when the next
+// event is due; the loop delivers one event at a time and calls the redraw hook after each event
+// that changed what shows. Time never goes backwards.
+class EventLoop {
+ public:
+  explicit EventLoop(Stage& stage);
+  ~EventLoop();
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
+
+  Stage& stage();
+  TimeMs now() const;
+
+  // A repeating timer, created stopped. After `repeatCount` ticks (0: without end) it stops for good.
+  TimerId createTimer(TimeMs intervalMs, int repeatCount, std::function<void()> onTick);
+  void startTimer(TimerId id);  // first tick one interval from now
+  void stopTimer(TimerId id);
+  int timerTicks(TimerId id) const;
+
+  // A task that runs as a later event (load outcomes), never during this call.
+  void post(std::function<void()> task);
+
+  // Application-wide key-down events.
+  void setKeyHandler(std::function<void(int keyCode)> handler);
+
+  // Input from the backend, delivered at once as one event each (the loop time stays as it is).
+  void keyDown(int keyCode);
+  void pointerDown(Point p);
+  void pointerMove(Point p);
+  void pointerUp(Point p);
+
+  // Runs, in time order and one at a time, every posted task, timer tick and display tick due up
+  // to `time`, with now() set to each event's due time; then sets now() to `time`.
+  void advanceTo(TimeMs time);
+  // When the next event is due: now() for posted tasks, the next timer tick, the next display tick
+  // while some view plays (at the frame rate); nullopt when nothing is due.
+  std::optional<TimeMs> nextDueTime() const;
+
+  void setFrameRate(double framesPerSecond);  // display ticks; default 24
+  double frameRate() const;
+
+  // Called after each delivered event when stage().revision() changed since the last call.
+  void setRedrawHook(std::function<void()> hook);
+
+  void requestQuit();
+  bool quitRequested() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dressup::display

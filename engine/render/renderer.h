@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display/stage.h"
+#include "engine/platform/services.h"
+
+namespace dressup::render {
+
+struct IntRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const IntRect&, const IntRect&) = default;
+};
+
+// An RGBA image in cairo's ARGB32 layout (premultiplied B, G, R, A bytes on little-endian).
+class Image {
+ public:
+  Image(int width, int height);
+  ~Image();
+  Image(Image&&) noexcept;
+  Image& operator=(Image&&) noexcept;
+
+  int width() const;
+  int height() const;
+  int stride() const;
+  const uint8_t* pixels() const;
+  uint8_t* pixels();
+  platform::ImageView view() const;
+  display::Rgba pixel(int x, int y) const;  // un-premultiplied
+  bool savePng(const std::filesystem::path& path) const;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+struct RendererOptions {
+  size_t cacheBudgetBytes = 64u << 20;
+  display::Rgba clearColor{255, 255, 255, 255};  // what shows where nothing is drawn
+};
+
+struct FrameStats {
+  bool drew = false;                // false: nothing changed, nothing drawn
+  std::vector<IntRect> damage;      // the regions redrawn, in target pixels
+  size_t looksRasterised = 0;       // cache misses in this frame
+};
+
+// Draws a display tree into an image. Each look is rasterised once per (look, device matrix
+// without translation, concatenated colour transform) into a cached surface; frames composite
+// those at whole-pixel offsets and redraw only what changed since the previous frame.
+class Renderer {
+ public:
+  explicit Renderer(RendererOptions options = {});
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Draws the stage's root into `target`: the whole image on the first frame or after a size
+  // change, else only the damaged region.
+  FrameStats drawFrame(display::Stage& stage, Image& target);
+  void invalidateAll();  // the next frame redraws everything
+
+  size_t cacheBytes() const;
+  const RendererOptions& options() const;
+
+  // One view's subtree in its own coordinates (its own matrix and colour transform not applied)
+  // into a width x height image over `background`, cut at the image's edges.
+  Image snapshot(display::ViewRef view, int width, int height, display::Rgba background);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The screen as a flat SVG: every visible look with its final matrix and colours.
+std::string exportSvg(display::Stage& stage, int width, int height);
+
+}  // namespace dressup::render
