@@ -3,6 +3,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 #include <hb.h>
 
@@ -34,6 +36,26 @@ uint32_t codePointAt(std::string_view s, size_t at) {
   if ((c >> 4) == 14) return ((c & 0x0f) << 12) | ((b(at + 1) & 0x3f) << 6) | (b(at + 2) & 0x3f);
   return ((c & 0x07) << 18) | ((b(at + 1) & 0x3f) << 12) | ((b(at + 2) & 0x3f) << 6) |
          (b(at + 3) & 0x3f);
+}
+
+// The typographic family (name 16: "Quicksand" for Quicksand Medium too), else FreeType's.
+std::string familyOf(FT_Face face) {
+  FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_SfntName name;
+    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != TT_NAME_ID_TYPOGRAPHIC_FAMILY)
+      continue;
+    std::string out;
+    if (name.platform_id == TT_PLATFORM_MICROSOFT) {
+      // UTF-16BE; family names are ASCII in practice.
+      for (FT_UInt k = 1; k < name.string_len; k += 2)
+        out.push_back(static_cast<char>(name.string[k]));
+    } else {
+      out.assign(reinterpret_cast<const char*>(name.string), name.string_len);
+    }
+    if (!out.empty()) return lower(out);
+  }
+  return lower(face->family_name ? face->family_name : "");
 }
 
 struct OutlineSink {
@@ -154,7 +176,7 @@ bool FontSet::load(std::string& error) {
       loadError_ = error = file.string() + ": not a font FreeType can read";
       return false;
     }
-    face->family = lower(face->ft->family_name ? face->ft->family_name : "");
+    face->family = familyOf(face->ft);
     if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face->ft, FT_SFNT_OS2)))
       face->weight = os2->usWeightClass;
     else if (face->ft->style_flags & FT_STYLE_FLAG_BOLD)
@@ -183,8 +205,10 @@ FontSet::Face* FontSet::choose(const std::vector<std::string>& families, int wei
   std::vector<Face*> candidates;
   for (const std::string& wanted : families) {
     std::string name = lower(wanted);
+    // Fonts without a typographic family name give their weight in the family ("Quicksand
+    // Medium"), so a family also takes the faces named after it and a style.
     for (auto& f : faces_)
-      if (f->family == name) candidates.push_back(f.get());
+      if (f->family == name || f->family.starts_with(name + " ")) candidates.push_back(f.get());
     if (!candidates.empty()) break;
   }
   if (candidates.empty())
