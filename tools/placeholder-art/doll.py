@@ -90,12 +90,12 @@ def skin_body_shapes(c):
 
 
 def eyes_shapes(c, iris, shadow):
-    """The eyes container: lids (eyeshadow), whites, irises (eye01, eye02), pupils and lashes."""
+    """The eyes container: whites, lids (eyeshadow), irises (eye01, eye02), pupils, lashes."""
+    for side in SIDES:
+        c.ellipse(side * 21, 64, 13, 15, fill=WHITE, stroke=EYE_LINE, sw=2)
     for i, side in enumerate(SIDES):
         c.use(shadow, f"eyeshadow0{i + 1}", side * 21, 64, color=tint_ct(SHADOW_TINT, SHADOW_ALPHA),
               visible=False)
-    for side in SIDES:
-        c.ellipse(side * 21, 64, 13, 15, fill=WHITE, stroke=EYE_LINE, sw=2)
     for i, side in enumerate(SIDES):
         c.use(iris, f"eye0{i + 1}", side * 21, 67, color=tint_ct(EYE_TINT))
     for side in SIDES:
@@ -112,7 +112,7 @@ def iris_shapes(c):
 
 
 def eyeshadow_shapes(c):
-    c.path("M -16,0 C -15,-24 15,-24 16,0 Z", fill=grey(20))
+    c.path("M -17,-2 C -15,-27 15,-27 17,-2 C 10,-13 -10,-13 -17,-2 Z", fill=grey(20))
 
 
 def eyebrow_shapes(c):
@@ -260,7 +260,7 @@ def bang_hl_look(c, n):
 # ---- garments -------------------------------------------------------------------------------
 
 def cloth(c, d, base):
-    c.path(d, fill=base, stroke=shade(base, 0.55), sw=2.5)
+    c.path(d, fill=base, stroke=shade(base, 0.45), sw=2.5)
 
 
 def top_path(hem, neck="round"):
@@ -420,7 +420,7 @@ BOTTOM_COLOURS = [(110, 120, 160), (80, 110, 160), (140, 120, 100), (130, 100, 1
 LEGGINGS = (78, 74, 96)
 SHOE_COLOURS = [(150, 150, 165), (110, 80, 70), (170, 120, 140), (150, 120, 90), (100, 100, 140),
                 (70, 66, 80)]
-SOCK_COLOURS = [(205, 205, 215), (150, 150, 175), (160, 130, 150), (140, 150, 170)]
+SOCK_COLOURS = [(160, 160, 178), (130, 130, 160), (160, 128, 150), (120, 140, 170)]
 ACCESSORY = (150, 140, 165)
 ACCENT = (210, 200, 220)
 

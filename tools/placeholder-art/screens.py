@@ -46,8 +46,8 @@ def build(reg):
     c = credits.state()
     c.use("btn_credits", "credits02_bt", 152, 392)
     c = credits.state()
-    credits_card(c, 32, 350, 240, 196)
-    c.use("btn_close", "closecredits_bt", 252, 370)
+    credits_card(c, 32, 362, 240, 188)
+    c.use("btn_close", "closecredits_bt", 252, 382)
 
     button(reg, "btn_save", 212, 54, MINT, label="Save picture", label_size=18,
            icon=icon_camera(PLUM, -78), label_dy=0)

@@ -37,10 +37,10 @@ def backdrop(reg):
     c.line(150, 150, 200, 96, WHITE, sw=8, op=0.6)
     c.line(146, 200, 222, 116, WHITE, sw=5, op=0.5)
     # curtain at the left edge
-    c.path("M 0,0 L 74,0 Q 44,180 70,300 Q 52,300 46,310 Q 30,400 52,470 L 0,470 Z",
+    c.path("M 0,0 L 74,0 Q 40,250 66,410 Q 50,410 44,420 Q 36,446 50,470 L 0,470 Z",
            fill=LILAC, stroke=shade(LILAC, 0.7), sw=3)
     c.path("M 22,20 Q 12,200 20,460", stroke=light(LILAC, 0.4), sw=5)
-    c.ellipse(54, 304, 16, 8, fill=(255, 210, 110), stroke=(222, 160, 60), sw=2.5)
+    c.ellipse(52, 414, 16, 8, fill=(255, 210, 110), stroke=(222, 160, 60), sw=2.5)
     c.rect(0, 0, 800, 12, fill=shade(LILAC, 0.9))
     # rug under the doll's feet
     c.ellipse(225, 580, 150, 17, fill=(255, 196, 220), stroke=(238, 150, 186), sw=2.5)

@@ -12,7 +12,7 @@ PANEL_X0, PANEL_X1 = 442, 796
 AREA_X0, AREA_X1, AREA_Y0 = 448, 790, 116
 AREA_W = AREA_X1 - AREA_X0
 
-CARD = (255, 255, 255)
+CARD = (250, 238, 246)  # tinted, so that white variants still show
 CARD_LINE = (238, 196, 214)
 
 TABS = [("hair", "Hair"), ("hl", "Streaks"), ("eye", "Eyes"), ("eyeshadow", "Shadow"),
@@ -226,7 +226,7 @@ def lips_group(reg, p):
         sid = f"swatch_lips_{n:02}"
         s = reg.symbol(sid)
         c = s.state()
-        c.rect(0, 0, 104, 84, rx=14, fill=light(skin, 0.5), stroke=CARD_LINE, sw=2)
+        c.rect(0, 0, 104, 84, rx=14, fill=light(skin, 0.7), stroke=CARD_LINE, sw=2)
         box = Box()
         box.union(reg.get(doll.LOOKS["lips", n]).bbox())
         k = 3
