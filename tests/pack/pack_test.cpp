@@ -104,7 +104,7 @@ TEST(Pack, WritesTheSceneAndTheWrapperThatCarriesIt) {
   EXPECT_FLOAT_EQ(layer->color()->ro(), 200);
   EXPECT_EQ(scene->symbols()->Get(1)->states()->size(), 3u);
   const pkg::Symbol* button = scene->symbols()->Get(2);
-  EXPECT_EQ(button->kind(), pkg::SymbolKind_Button);
+  EXPECT_EQ(button->kind(), pkg::SymbolKind::Button);
   EXPECT_TRUE(button->rest() && button->press() && button->hit());
 
   std::string appliBytes = readBytes(tmp.path() / "out" / "Appli.pak");

@@ -46,11 +46,11 @@ class SceneWriter {
     if (s.kind == SymbolKind::Button) {
       auto rest = state(s.rest), press = state(s.press);
       fb::Offset<pkg::State> hit = s.hit ? state(*s.hit) : 0;
-      return pkg::CreateSymbol(fbb_, name, pkg::SymbolKind_Button, 0, rest, press, hit);
+      return pkg::CreateSymbol(fbb_, name, pkg::SymbolKind::Button, 0, rest, press, hit);
     }
     std::vector<fb::Offset<pkg::State>> states;
     for (const StateItems& st : s.states) states.push_back(state(st));
-    return pkg::CreateSymbol(fbb_, name, pkg::SymbolKind_View, fbb_.CreateVector(states));
+    return pkg::CreateSymbol(fbb_, name, pkg::SymbolKind::View, fbb_.CreateVector(states));
   }
 
   fb::Offset<pkg::State> state(const StateItems& items) {
@@ -69,7 +69,7 @@ class SceneWriter {
       case display::PaintKind::None:
         return 0;
       case display::PaintKind::Solid:
-        return pkg::CreatePaint(fbb_, pkg::PaintKind_Solid, packRgba(p.color));
+        return pkg::CreatePaint(fbb_, pkg::PaintKind::Solid, packRgba(p.color));
       case display::PaintKind::Linear:
       case display::PaintKind::Radial:
         break;
@@ -83,16 +83,16 @@ class SceneWriter {
     pkg::Affine m = affine(p.gradientMatrix);
     bool identity = p.gradientMatrix == display::Matrix{};
     auto kind =
-        p.kind == display::PaintKind::Linear ? pkg::PaintKind_Linear : pkg::PaintKind_Radial;
+        p.kind == display::PaintKind::Linear ? pkg::PaintKind::Linear : pkg::PaintKind::Radial;
     return pkg::CreatePaint(fbb_, kind, 0, stopsOffset, &p0, &p1, static_cast<float>(p.r0),
                             static_cast<float>(p.r1), identity ? nullptr : &m,
                             static_cast<pkg::Spread>(p.spread));
   }
 
   fb::Offset<pkg::Shape> shape(const ShapeItem& s) {
-    std::vector<uint8_t> verbs;
+    std::vector<pkg::Verb> verbs;
     verbs.reserve(s.path.verbs.size());
-    for (display::PathVerb v : s.path.verbs) verbs.push_back(static_cast<uint8_t>(v));
+    for (display::PathVerb v : s.path.verbs) verbs.push_back(static_cast<pkg::Verb>(v));
     std::vector<pkg::Vec2> points;
     points.reserve(s.path.points.size());
     for (display::Point p : s.path.points)
@@ -145,7 +145,7 @@ std::vector<uint8_t> writeWrapperPackage(const Scene& settings, std::span<const 
   std::vector<fb::Offset<pkg::Item>> noItems;
   auto empty = pkg::CreateState(fbb, fbb.CreateVector(noItems));
   std::vector<fb::Offset<pkg::State>> states{empty};
-  auto hulk = pkg::CreateSymbol(fbb, fbb.CreateString(kWrapperClass), pkg::SymbolKind_View,
+  auto hulk = pkg::CreateSymbol(fbb, fbb.CreateString(kWrapperClass), pkg::SymbolKind::View,
                                 fbb.CreateVector(states));
   std::vector<fb::Offset<pkg::Symbol>> symbols{hulk};
   std::vector<fb::Offset<pkg::ByteEntry>> bytes{entry};

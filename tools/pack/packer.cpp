@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/content/contract.h"
+#include "engine/content/loader.h"
 #include "tools/pack/package_writer.h"
 #include "tools/pack/svg_reader.h"
 
@@ -97,6 +99,33 @@ class TemporaryFile {
   bool committed_ = false;
 };
 
+// A breach names the contract's line; the art's line of the class it is about helps as much.
+std::string withArtLocation(const std::string& breach,
+                            const std::map<std::string, SourceLoc>& definedAt) {
+  size_t at = breach.find(": class ");
+  if (at == std::string::npos) return breach;
+  size_t begin = at + 8;
+  size_t end = breach.find_first_of(" :", begin);
+  auto found = definedAt.find(breach.substr(begin, end - begin));
+  if (found == definedAt.end()) return breach;
+  return breach + " (" + found->first + " is at " + found->second.str() + ")";
+}
+
+// The art contract's breaches by the scene, all of them; or the reason the check cannot run.
+std::vector<std::string> checkContract(const fs::path& contractPath, const display::Library& scene,
+                                       const std::map<std::string, SourceLoc>& definedAt) {
+  std::string text, error;
+  if (!readFile(contractPath, text, error)) return {error};
+  std::vector<std::string> errors;
+  std::optional<content::Contract> contract =
+      content::parseContract(text, contractPath.string(), errors);
+  if (!contract) return errors;
+  std::vector<std::string> breaches;
+  for (const std::string& b : content::checkContract(scene, *contract))
+    breaches.push_back(withArtLocation(b, definedAt));
+  return breaches;
+}
+
 }  // namespace
 
 bool writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
@@ -182,13 +211,21 @@ PackReport packAssets(const PackOptions& options) {
     report.errors = std::move(read.errors);
     return report;
   }
-  if (options.contractPath) {
-    report.errors.push_back(options.contractPath->string() +
-                            ": this packer is built without the art contract checker");
-    return report;
-  }
   std::vector<uint8_t> scene = writeScenePackage(read.scene);
   std::vector<uint8_t> appli = writeWrapperPackage(read.scene, scene);
+  // The game's own loader reads both back: what it would refuse is never written.
+  content::LoadResult loaded = content::parsePackage(scene);
+  content::LoadResult wrapper = content::parsePackage(appli);
+  if (!loaded || !wrapper) {
+    report.errors.push_back(
+        options.assetsDir.string() +
+        ": the loader refuses the package made of it: " + (loaded ? wrapper.error : loaded.error));
+    return report;
+  }
+  if (options.contractPath) {
+    report.errors = checkContract(*options.contractPath, *loaded.library, read.definedAt);
+    if (!report.ok()) return report;
+  }
   std::string error;
   if (!writeFileAtomically(options.scenePath, scene, error) ||
       !writeFileAtomically(options.appliPath, appli, error)) {
