@@ -15,7 +15,8 @@ namespace dressup::content {
 class Contract;
 
 struct LoadOptions {
-  // When set, a package that breaks it is refused like a corrupt one.
+  // When set, a package that breaks it is refused like a corrupt one. It must outlive the outcome
+  // of an asynchronous load.
   const Contract* contract = nullptr;
 };
 
@@ -35,6 +36,7 @@ using OnLoaded = std::function<void(display::LibraryPtr)>;
 using OnLoadFailed = std::function<void(const std::string& error)>;
 
 // Asynchronous: the outcome always arrives as a later event of the loop, never during the call.
+// Exactly one of the two callbacks runs; the error names the file (or the bytes) and what is wrong.
 void loadFile(display::EventLoop& loop, std::filesystem::path path, LoadOptions options,
               OnLoaded onComplete, OnLoadFailed onFailure);
 void loadBytes(display::EventLoop& loop, std::vector<uint8_t> bytes, LoadOptions options,
