@@ -79,4 +79,17 @@ void BM_PictureExport(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureExport)->Unit(benchmark::kMillisecond);
 
+// For comparison: a renderer that keeps its look cache from one export to the next.
+void BM_PictureExportKeptRenderer(benchmark::State& state) {
+  ViewRef view = scenario();
+  dressup::platform::TurboJpegEncoder encoder;
+  dressup::render::Renderer renderer;
+  for (auto _ : state) {
+    const dressup::render::Image picture = renderer.snapshot(view, kWidth, kHeight, kWhite);
+    auto bytes = encoder.encode(picture.view(), kQuality);
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_PictureExportKeptRenderer)->Unit(benchmark::kMillisecond);
+
 }  // namespace
