@@ -1,0 +1,11 @@
+#include "stage/stage.h"
+
+#include "stage/stage_parts.h"
+
+namespace dressup::stage {
+
+void registerBehaviours(const game::ContextPtr& context) {
+  registerStageRoot(context);
+}
+
+}  // namespace dressup::stage

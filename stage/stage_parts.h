@@ -1,0 +1,9 @@
+#pragma once
+
+#include "doll/game.h"
+
+namespace dressup::stage {
+
+void registerStageRoot(const game::ContextPtr& context);
+
+}  // namespace dressup::stage
