@@ -1,9 +1,11 @@
 #include "shell/main.h"
 
 #include "doll/doll.h"
+#include "finish/finish.h"
 #include "shell/ad_manager.h"
 #include "shell/game.h"
 #include "stage/stage.h"
+#include "wardrobe/wardrobe.h"
 
 namespace dressup::shell {
 
@@ -17,6 +19,8 @@ game::ContextPtr registerGameBehaviours(display::EventLoop& loop, platform::Serv
   registerWrapper(context);
   stage::registerBehaviours(context);
   doll::registerBehaviours(context);
+  wardrobe::registerBehaviours(context);
+  finish::registerBehaviours(context);
   return context;
 }
 

@@ -5,5 +5,6 @@
 namespace dressup::stage {
 
 void registerStageRoot(const game::ContextPtr& context);
+void registerExtras(const game::ContextPtr& context);
 
 }  // namespace dressup::stage
