@@ -348,6 +348,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   p.host.setKind(options_.host);
   p.host.setProbe(options_.probe);
   p.random.setValues(options_.random);
+  p.audio.setNoDevice(!options_.audioDevice);
 
   stage_ = std::make_unique<display::Stage>();
   loop_ = std::make_unique<display::EventLoop>(*stage_);

@@ -30,6 +30,7 @@ struct SessionOptions {
   platform::HostKind host = platform::HostKind::Standalone;
   platform::ProbeResult probe;  // Opened unless told otherwise
   std::vector<double> random;
+  bool audioDevice = true;  // false: no channel opens, as on a machine without sound
 };
 
 // Parses the command-line options (--content, --screen, --host, --probe, --random). On a bad
