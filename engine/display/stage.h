@@ -16,6 +16,9 @@ namespace dressup::display {
 
 class Stage;
 class ViewRef;
+namespace detail {
+struct View;
+}
 
 // Slot 0 is never used, so a default ViewId names no view; the generation tells a view from a
 // later one that reuses its slot.
@@ -57,7 +60,8 @@ using BehaviourFactory = std::function<std::unique_ptr<Behaviour>(ViewRef self)>
 // nothing, reporting it to the stage's diagnostics.
 class ViewRef {
  public:
-  ViewRef() = default;
+  // Written out (not defaulted) so that `bounds(ViewRef space = {})` compiles inside the class.
+  ViewRef() : stage_(nullptr) {}
   ViewRef(Stage* stage, ViewId id) : stage_(stage), id_(id) {}
 
   bool alive() const;
@@ -154,7 +158,9 @@ class ViewRef {
   }
 
  private:
-  Stage* stage_ = nullptr;
+  detail::View* view() const;                          // null when dead
+  detail::View* command(std::string_view what) const;  // null when dead, and reported
+  Stage* stage_;
   ViewId id_;
 };
 
@@ -208,11 +214,16 @@ class Stage {
 
   // Refused calls and failed lookups are reported here (the runtime also returns a Status).
   void setDiagnostics(std::function<void(std::string_view)> sink);
+  // An exception that escapes a script, handler or loop callback ends that one callback; its
+  // message comes here (the platform's unhandled-error report) and the game goes on. Without a
+  // sink it goes to the diagnostics.
+  void setErrorSink(std::function<void(std::string_view)> sink);
 
   size_t liveViewCount() const;
 
  private:
   friend class ViewRef;
+  friend class EventLoop;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
