@@ -6,6 +6,7 @@ namespace dressup::stage {
 
 void registerBehaviours(const game::ContextPtr& context) {
   registerStageRoot(context);
+  registerExtras(context);
 }
 
 }  // namespace dressup::stage

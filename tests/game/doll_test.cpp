@@ -18,6 +18,11 @@ struct LayerLook {
   bool visible;
   display::ColorTransform ct;
   friend bool operator==(const LayerLook&, const LayerLook&) = default;
+  friend void PrintTo(const LayerLook& l, std::ostream* os) {
+    *os << "state " << l.state << (l.visible ? " shown" : " hidden") << " ct " << l.ct.rm << ","
+        << l.ct.gm << "," << l.ct.bm << "," << l.ct.am << "," << l.ct.ro << "," << l.ct.go << ","
+        << l.ct.bo << "," << l.ct.ao;
+  }
 };
 
 using DollLook = std::map<std::string, LayerLook>;
@@ -56,6 +61,7 @@ struct PressCase {
   const char* reference;  // nullptr: no tint
   Offsets tint;
   std::vector<const char*> targets;
+  friend void PrintTo(const PressCase& c, std::ostream* os) { *os << c.layer; }
 };
 
 const std::vector<PressCase> kPressCases = {
@@ -89,8 +95,10 @@ TEST_P(DollPressTest, ChangesExactlyItsRow) {
   for (size_t i = 0; i < kLayers.size(); ++i) d.find(kLayers[i]).setColorTransform(marker(int(i)));
   for (auto name : {"hair", "hair_hl", "bang", "bang_hl", "lips", "teeth"}) d.find(name).showState(3);
   for (auto name : {"tops", "bottoms", "shoes", "socks"}) d.find(name).showState(2);
-  // Only the pressed accessory is worn, so that no other one lies over it.
+  // Only the pressed accessory is worn, so that no other one lies over it; socks show without
+  // shoes.
   if (std::string_view(c.layer).starts_with("extra")) d.find(c.layer).showState(1);
+  if (std::string_view(c.layer) == "socks") d.find("shoes").showState(100);
   d.find("hair_hl").setVisible(true);
   d.find("bang_hl").setVisible(true);
 
