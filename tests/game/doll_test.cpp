@@ -6,24 +6,32 @@
 namespace dressup::testing {
 namespace {
 
-const std::vector<std::string> kLayers = {
-    "bang",    "bang_hl", "body",    "bottoms", "extra01",          "extra02",
-    "extra03", "extra04", "extra05", "extra06", "eyebrows",         "eyes",
-    "hair",    "hair_hl", "head",    "hit",     "lips",             "nose",
-    "shoes",   "socks",   "teeth",   "tops",    "eyes/eye01",       "eyes/eye02",
-    "eyes/eyeshadow01",   "eyes/eyeshadow02"};
-
-struct LayerLook {
-  int state;
-  bool visible;
-  display::ColorTransform ct;
-  friend bool operator==(const LayerLook&, const LayerLook&) = default;
-  friend void PrintTo(const LayerLook& l, std::ostream* os) {
-    *os << "state " << l.state << (l.visible ? " shown" : " hidden") << " ct " << l.ct.rm << ","
-        << l.ct.gm << "," << l.ct.bm << "," << l.ct.am << "," << l.ct.ro << "," << l.ct.go << ","
-        << l.ct.bo << "," << l.ct.ao;
-  }
-};
+const std::vector<std::string> kLayers = {"bang",
+                                          "bang_hl",
+                                          "body",
+                                          "bottoms",
+                                          "extra01",
+                                          "extra02",
+                                          "extra03",
+                                          "extra04",
+                                          "extra05",
+                                          "extra06",
+                                          "eyebrows",
+                                          "eyes",
+                                          "hair",
+                                          "hair_hl",
+                                          "head",
+                                          "hit",
+                                          "lips",
+                                          "nose",
+                                          "shoes",
+                                          "socks",
+                                          "teeth",
+                                          "tops",
+                                          "eyes/eye01",
+                                          "eyes/eye02",
+                                          "eyes/eyeshadow01",
+                                          "eyes/eyeshadow02"};
 
 using DollLook = std::map<std::string, LayerLook>;
 
@@ -65,9 +73,15 @@ struct PressCase {
 };
 
 const std::vector<PressCase> kPressCases = {
-    {"bang", {{"bang", 1}, {"bang_hl", 1}, {"hair", 1}, {"hair_hl", 1}}, "bang", {200, 150, 50},
+    {"bang",
+     {{"bang", 1}, {"bang_hl", 1}, {"hair", 1}, {"hair_hl", 1}},
+     "bang",
+     {200, 150, 50},
      {"bang", "hair"}},
-    {"hair", {{"hair", 1}, {"hair_hl", 1}, {"bang", 1}, {"bang_hl", 1}}, "bang", {200, 150, 50},
+    {"hair",
+     {{"hair", 1}, {"hair_hl", 1}, {"bang", 1}, {"bang_hl", 1}},
+     "bang",
+     {200, 150, 50},
      {"hair", "bang"}},
     {"eyes/eye02", {}, "eyes/eye01", {125, 150, 0}, {"eyes/eye01", "eyes/eye02"}},
     {"tops", {{"tops", 100}}, "tops", {0, 0, 0}, {"tops"}},
@@ -93,7 +107,8 @@ TEST_P(DollPressTest, ChangesExactlyItsRow) {
   startDressing();
   display::ViewRef d = doll();
   for (size_t i = 0; i < kLayers.size(); ++i) d.find(kLayers[i]).setColorTransform(marker(int(i)));
-  for (auto name : {"hair", "hair_hl", "bang", "bang_hl", "lips", "teeth"}) d.find(name).showState(3);
+  for (auto name : {"hair", "hair_hl", "bang", "bang_hl", "lips", "teeth"})
+    d.find(name).showState(3);
   for (auto name : {"tops", "bottoms", "shoes", "socks"}) d.find(name).showState(2);
   // Only the pressed accessory is worn, so that no other one lies over it; socks show without
   // shoes.
@@ -126,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(Handlers, DollPressTest, ::testing::ValuesIn(kPressCase
 
 TEST_F(GameTest, DollStartsInItsFirstLook) {
   start();
-  for (auto name : {"tops", "bottoms", "shoes", "lips", "teeth", "hair", "bang", "hair_hl", "bang_hl"})
+  for (auto name :
+       {"tops", "bottoms", "shoes", "lips", "teeth", "hair", "bang", "hair_hl", "bang_hl"})
     EXPECT_EQ(layer(name).state(), 1) << name;
   EXPECT_EQ(layer("socks").state(), 100);
   for (auto name : {"extra01", "extra02", "extra03", "extra04", "extra05", "extra06"})

@@ -14,7 +14,9 @@
 
 namespace dressup::testing {
 
-inline std::string appliPak() { return DRESSUP_TEST_APPLI_PAK; }
+inline std::string appliPak() {
+  return DRESSUP_TEST_APPLI_PAK;
+}
 
 class GameTest : public ::testing::Test {
  protected:
@@ -78,6 +80,21 @@ struct Offsets {
     return os << "(" << o.r << ", " << o.g << ", " << o.b << ")";
   }
 };
-inline Offsets offsets(const display::ColorTransform& ct) { return {ct.ro, ct.go, ct.bo}; }
+inline Offsets offsets(const display::ColorTransform& ct) {
+  return {ct.ro, ct.go, ct.bo};
+}
+
+// What a doll layer shows: its state, whether it is shown, its colour transform.
+struct LayerLook {
+  int state = 0;
+  bool visible = false;
+  display::ColorTransform ct;
+  friend bool operator==(const LayerLook&, const LayerLook&) = default;
+  friend void PrintTo(const LayerLook& l, std::ostream* os) {
+    *os << "state " << l.state << (l.visible ? " shown" : " hidden") << " ct " << l.ct.rm << ","
+        << l.ct.gm << "," << l.ct.bm << "," << l.ct.am << "," << l.ct.ro << "," << l.ct.go << ","
+        << l.ct.bo << "," << l.ct.ao;
+  }
+};
 
 }  // namespace dressup::testing

@@ -25,11 +25,12 @@ TEST_P(FitTest, StretchesTheStageBelowTheBand) {
   EXPECT_EQ(one("fit"), GetParam().fit);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FitTest,
-                         ::testing::Values(FitCase{"exact", {800, 664}, "fit x=0 y=64 scaleX=1 scaleY=1"},
-                                           FitCase{"wide", {960, 544}, "fit x=0 y=64 scaleX=1.2 scaleY=0.8"},
-                                           FitCase{"tall", {480, 904}, "fit x=0 y=64 scaleX=0.6 scaleY=1.4"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FitTest,
+    ::testing::Values(FitCase{"exact", {800, 664}, "fit x=0 y=64 scaleX=1 scaleY=1"},
+                      FitCase{"wide", {960, 544}, "fit x=0 y=64 scaleX=1.2 scaleY=0.8"},
+                      FitCase{"tall", {480, 904}, "fit x=0 y=64 scaleX=0.6 scaleY=1.4"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameTest, ShellSetsUpTheScreenAndTheBannerOnce) {
   start();
@@ -37,7 +38,8 @@ TEST_F(GameTest, ShellSetsUpTheScreenAndTheBannerOnce) {
   EXPECT_TRUE(app.fullScreen());
   EXPECT_TRUE(app.alignedTopLeft());
   EXPECT_TRUE(app.scalingDisabled());
-  EXPECT_THAT(run("ads"), ElementsAre("0 setup " TEST_BANNER_ID, "0 banner adaptive_smart center top"));
+  EXPECT_THAT(run("ads"),
+              ElementsAre("0 setup " TEST_BANNER_ID, "0 banner adaptive_smart center top"));
 }
 
 TEST_F(GameTest, AFitIsNeverRepeated) {

@@ -34,8 +34,8 @@ TEST_F(GameTest, SoundToggleMutesAndUnmutesOnClicksOnly) {
   ok("advance 5000");
   ok("click mySoundButton");
   EXPECT_EQ(state("play_stop"), 1);
-  EXPECT_THAT(run("audio"), ElementsAre("0 play TitleMusic pos=0 loops=9999", "0 volume 0",
-                                        "5000 volume 1"));
+  EXPECT_THAT(run("audio"),
+              ElementsAre("0 play TitleMusic pos=0 loops=9999", "0 volume 0", "5000 volume 1"));
   EXPECT_EQ(session().platform().audio.channels().at(0).volume, 1);
 }
 

@@ -72,7 +72,8 @@ TEST(HeadlessLog, KeepsLogAndErrorsInOrderOnOneLineEach) {
   HeadlessLog log(clock);
   log.write("hello");
   log.unhandled("first\nsecond");
-  EXPECT_EQ(log.lines().lines(), (std::vector<std::string>{"7 log hello", "7 error first\\nsecond"}));
+  EXPECT_EQ(log.lines().lines(),
+            (std::vector<std::string>{"7 log hello", "7 error first\\nsecond"}));
 }
 
 }  // namespace
