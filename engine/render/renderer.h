@@ -65,13 +65,16 @@ class Renderer {
   // Draws the stage's root into `target`: the whole image on the first frame or after a size
   // change, else only the damaged region.
   FrameStats drawFrame(display::Stage& stage, Image& target);
-  void invalidateAll();  // the next frame redraws everything
+  // The next frame redraws everything. Needed only when the target's pixels were changed by
+  // someone else; a different target image, stage or size is noticed without it.
+  void invalidateAll();
 
   size_t cacheBytes() const;
   const RendererOptions& options() const;
 
   // One view's subtree in its own coordinates (its own matrix and colour transform not applied)
-  // into a width x height image over `background`, cut at the image's edges.
+  // into a width x height image over `background`, cut at the image's edges. The view's own
+  // visibility is not applied either; hidden descendants stay out.
   Image snapshot(display::ViewRef view, int width, int height, display::Rgba background);
 
  private:

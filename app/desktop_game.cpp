@@ -1,0 +1,34 @@
+#include "app/desktop_game.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/display/loop.h"
+#include "engine/render/renderer.h"
+#include "shell/main.h"
+
+#ifndef DRESSUP_PLACEHOLDER_ADS
+#define DRESSUP_PLACEHOLDER_ADS 0
+#endif
+
+namespace dressup::app {
+
+int runDesktopGame(const DesktopGameHooks& hooks) {
+  platform::sdl::DesktopOptions options;
+  options.placeholderAds = DRESSUP_PLACEHOLDER_ADS != 0;
+  std::string error;
+  auto desktop = platform::sdl::Desktop::open(options, error);
+  if (!desktop) {
+    std::fprintf(stderr, "dressup: %s\n", error.c_str());
+    return 1;
+  }
+  display::Stage stage;
+  display::EventLoop loop(stage);
+  render::Renderer renderer;
+  platform::Services services = desktop->services();
+  shell::Main shell(loop, services);
+  if (hooks.afterPresent) desktop->setPresentHook([&] { hooks.afterPresent(stage); });
+  return desktop->run(loop, renderer, hooks.script);
+}
+
+}  // namespace dressup::app

@@ -1,0 +1,22 @@
+#pragma once
+
+// The game on the desktop: opens the window, builds the display tree, the event loop and the
+// renderer, starts the shell and runs until the game quits or the window closes.
+
+#include <functional>
+
+#include "engine/display/stage.h"
+#include "engine/platform/sdl/desktop.h"
+
+namespace dressup::app {
+
+// What benchmarks hook into; the program itself uses none of it.
+struct DesktopGameHooks {
+  std::function<void(display::Stage&)> afterPresent;
+  platform::sdl::Script* script = nullptr;  // virtual time
+};
+
+// The exit status of the program.
+int runDesktopGame(const DesktopGameHooks& hooks = {});
+
+}  // namespace dressup::app

@@ -1,0 +1,5 @@
+#include "app/desktop_game.h"
+
+int main() {
+  return dressup::app::runDesktopGame();
+}

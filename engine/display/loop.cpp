@@ -1,0 +1,251 @@
+#include "engine/display/loop.h"
+
+#include <cmath>
+#include <deque>
+#include <string>
+
+#include "engine/display/stage_impl.h"
+
+namespace dressup::display {
+
+struct EventLoop::Impl {
+  explicit Impl(Stage& s) : stage(s), lastRevision(s.revision()) {}
+
+  struct Timer {
+    TimeMs interval = 1;
+    int repeatCount = 0;
+    int ticks = 0;
+    bool running = false;
+    bool finished = false;
+    TimeMs due = 0;
+    std::function<void()> onTick;
+  };
+
+  Stage& stage;
+  TimeMs now = 0;
+  std::deque<Timer> timers;  // TimerId n is timers[n - 1]; a deque keeps them in place
+  std::deque<std::function<void()>> tasks;
+  std::function<void(int)> keyHandler;
+  std::function<void()> redraw;
+  uint64_t lastRevision;
+  bool quit = false;
+  bool advancing = false;
+
+  // Display ticks: frame k after `displayBase` is due at displayBase + k periods, rounded, so the
+  // rate does not drift with whole milliseconds.
+  double fps = 24;
+  std::optional<TimeMs> displayBase;
+  int64_t frame = 0;
+
+  Stage::Impl& s() { return *stage.impl_; }
+  const Stage::Impl& s() const { return *stage.impl_; }
+
+  Timer* timer(TimerId id, std::string_view what) {
+    if (id.value == 0 || id.value > timers.size()) {
+      s().report(std::string(what) + ": no such timer");
+      return nullptr;
+    }
+    return &timers[id.value - 1];
+  }
+
+  TimeMs period() const { return static_cast<TimeMs>(std::llround(1000.0 / fps)); }
+  TimeMs displayDue() const {
+    return *displayBase + static_cast<TimeMs>(std::llround(frame * 1000.0 / fps));
+  }
+
+  // The first tick comes one period after something starts playing; none while nothing plays.
+  void syncDisplay() {
+    if (!stage.anyPlaying()) {
+      displayBase.reset();
+    } else if (!displayBase) {
+      displayBase = now;
+      frame = 1;
+    }
+  }
+
+  void afterEvent() {
+    syncDisplay();
+    if (stage.revision() != lastRevision) {
+      lastRevision = stage.revision();
+      if (!redraw) return;
+      auto hook = redraw;  // the hook may replace itself
+      s().runUserCode([&] { hook(); });
+    }
+  }
+};
+
+EventLoop::EventLoop(Stage& stage) : impl_(std::make_unique<Impl>(stage)) {}
+
+EventLoop::~EventLoop() = default;
+
+Stage& EventLoop::stage() {
+  return impl_->stage;
+}
+
+TimeMs EventLoop::now() const {
+  return impl_->now;
+}
+
+TimerId EventLoop::createTimer(TimeMs intervalMs, int repeatCount, std::function<void()> onTick) {
+  Impl& l = *impl_;
+  if (intervalMs < 1 || repeatCount < 0 || !onTick) {
+    l.s().report(
+        "createTimer: needs an interval of 1 ms or more, a repeat count of 0 or more "
+        "and a callback");
+    return {};
+  }
+  l.timers.push_back({intervalMs, repeatCount, 0, false, false, 0, std::move(onTick)});
+  return TimerId{static_cast<uint32_t>(l.timers.size())};
+}
+
+void EventLoop::startTimer(TimerId id) {
+  Impl::Timer* t = impl_->timer(id, "startTimer");
+  if (!t || t->running) return;
+  if (t->finished) {
+    impl_->s().report("startTimer: the timer has made all its ticks");
+    return;
+  }
+  t->running = true;
+  t->due = impl_->now + t->interval;
+}
+
+void EventLoop::stopTimer(TimerId id) {
+  if (Impl::Timer* t = impl_->timer(id, "stopTimer")) t->running = false;
+}
+
+int EventLoop::timerTicks(TimerId id) const {
+  const Impl& l = *impl_;
+  if (id.value == 0 || id.value > l.timers.size()) return 0;
+  return l.timers[id.value - 1].ticks;
+}
+
+void EventLoop::post(std::function<void()> task) {
+  if (!task) {
+    impl_->s().report("post: no task");
+    return;
+  }
+  impl_->tasks.push_back(std::move(task));
+}
+
+void EventLoop::setKeyHandler(std::function<void(int keyCode)> handler) {
+  impl_->keyHandler = std::move(handler);
+}
+
+void EventLoop::keyDown(int keyCode) {
+  Impl& l = *impl_;
+  if (l.keyHandler) {
+    auto handler = l.keyHandler;  // the handler may replace itself
+    l.s().runUserCode([&] { handler(keyCode); });
+  }
+  l.afterEvent();
+}
+
+void EventLoop::pointerDown(Point p) {
+  impl_->stage.pointerDown(p);
+  impl_->afterEvent();
+}
+
+void EventLoop::pointerMove(Point p) {
+  impl_->stage.pointerMove(p);
+  impl_->afterEvent();
+}
+
+void EventLoop::pointerUp(Point p) {
+  impl_->stage.pointerUp(p);
+  impl_->afterEvent();
+}
+
+void EventLoop::advanceTo(TimeMs time) {
+  Impl& l = *impl_;
+  if (l.advancing) {
+    l.s().report("advanceTo: called from inside an event; ignored");
+    return;
+  }
+  l.advancing = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{l.advancing};
+  if (time < l.now) time = l.now;  // time never goes backwards
+  l.syncDisplay();
+  for (;;) {
+    // Posted tasks are due when posted, which is never after now.
+    if (!l.tasks.empty()) {
+      auto task = std::move(l.tasks.front());
+      l.tasks.pop_front();
+      l.s().runUserCode([&] { task(); });
+      l.afterEvent();
+      continue;
+    }
+    Impl::Timer* next = nullptr;
+    for (auto& t : l.timers) {
+      if (t.running && t.due <= time && (!next || t.due < next->due)) next = &t;
+    }
+    bool display = l.displayBase && l.displayDue() <= time && (!next || l.displayDue() < next->due);
+    if (display) {
+      l.now = l.displayDue();
+      ++l.frame;
+      l.stage.tick();
+      l.afterEvent();
+    } else if (next) {
+      l.now = next->due;
+      ++next->ticks;
+      if (next->repeatCount > 0 && next->ticks >= next->repeatCount) {
+        next->running = false;
+        next->finished = true;
+      } else {
+        next->due += next->interval;
+      }
+      l.s().runUserCode([&] { next->onTick(); });
+      l.afterEvent();
+    } else {
+      break;
+    }
+  }
+  l.now = time;
+}
+
+std::optional<TimeMs> EventLoop::nextDueTime() const {
+  const Impl& l = *impl_;
+  if (!l.tasks.empty()) return l.now;
+  std::optional<TimeMs> due;
+  for (const auto& t : l.timers) {
+    if (t.running && (!due || t.due < *due)) due = t.due;
+  }
+  if (l.stage.anyPlaying()) {
+    TimeMs display = l.displayBase ? l.displayDue() : l.now + l.period();
+    if (!due || display < *due) due = display;
+  }
+  return due;
+}
+
+void EventLoop::setFrameRate(double framesPerSecond) {
+  Impl& l = *impl_;
+  if (!(framesPerSecond > 0) || !std::isfinite(framesPerSecond) || framesPerSecond > 1000) {
+    l.s().report("setFrameRate: needs a rate above 0 and at most 1000 frames a second");
+    return;
+  }
+  if (l.displayBase) {  // the tick already due stays; the ones after it follow the new rate
+    l.displayBase = l.displayDue();
+    l.frame = 0;
+  }
+  l.fps = framesPerSecond;
+}
+
+double EventLoop::frameRate() const {
+  return impl_->fps;
+}
+
+void EventLoop::setRedrawHook(std::function<void()> hook) {
+  impl_->redraw = std::move(hook);
+}
+
+void EventLoop::requestQuit() {
+  impl_->quit = true;
+}
+
+bool EventLoop::quitRequested() const {
+  return impl_->quit;
+}
+
+}  // namespace dressup::display

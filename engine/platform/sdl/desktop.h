@@ -1,0 +1,66 @@
+#pragma once
+
+// The desktop backend: one full-screen SDL window at the screen's pixel size, the game drawn
+// 1:1 from its top-left corner, mouse and touch as one pointer, the keyboard, the mixer, the
+// save dialog, and an event loop that sleeps until the next input, timer or display tick and
+// presents only frames that changed. Leaves out: window modes other than full screen, a second
+// pointer, text input.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/display/loop.h"
+#include "engine/platform/services.h"
+#include "engine/render/renderer.h"
+
+namespace dressup::platform::sdl {
+
+struct DesktopOptions {
+  std::string title = "Dress-up";
+  bool placeholderAds = false;          // stand-ins for the banner and the interstitials
+  std::filesystem::path installFolder;  // empty: the program's own folder
+};
+
+// A run in virtual time, for benchmarks: instead of sleeping, the clock jumps to the next due
+// event or to the next time the script wants to act. Everything else (drawing, presenting,
+// sound, dialogs) stays as in a real run.
+class Script {
+ public:
+  virtual ~Script() = default;
+  // Feeds the input due at `now` into the loop; returns when to be called next, or nullopt to
+  // end the run.
+  virtual std::optional<display::TimeMs> act(display::EventLoop& loop, display::TimeMs now) = 0;
+};
+
+class Desktop {
+ public:
+  // Opens the window and the sound device. Null, with the reason in `error`, where there is no
+  // display to show a window on (the offscreen and dummy drivers count as none).
+  static std::unique_ptr<Desktop> open(const DesktopOptions& options, std::string& error);
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  Services services();
+
+  // Runs until the game quits or the window is closed; returns the exit status.
+  int run(display::EventLoop& loop, render::Renderer& renderer, Script* script = nullptr);
+
+  // Called after each presented frame.
+  void setPresentHook(std::function<void()> hook);
+
+ private:
+  struct Impl;
+  explicit Desktop(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// SDL key codes onto the game's: the Menu and Application keys are the menu key, AC Back is the
+// back key, every other key keeps its SDL code.
+int gameKeyCode(int32_t sdlKeyCode);
+
+}  // namespace dressup::platform::sdl

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/render/look_cache.h"
+
+namespace dressup::render {
+
+// What one frame drew for one view.
+struct DrawnLook {
+  display::ViewId id;
+  Placement placement;
+  IntRect box;  // device pixels, never empty
+};
+
+// Device rectangles whose pixels may differ between two frames (each back to front). A view in
+// both with the same placement adds nothing as long as its order relative to the other unchanged
+// views holds; a view that moved in the stacking marks its boxes like one that changed.
+std::vector<IntRect> changedAreas(const std::vector<DrawnLook>& before,
+                                  const std::vector<DrawnLook>& after);
+
+// The rectangles clipped to `bounds`, merged into at most `maxRects` that cover them all.
+std::vector<IntRect> mergeRects(std::vector<IntRect> rects, const IntRect& bounds,
+                                size_t maxRects = 8);
+
+IntRect intersect(const IntRect& a, const IntRect& b);
+IntRect unite(const IntRect& a, const IntRect& b);  // an empty rectangle adds nothing
+bool overlaps(const IntRect& a, const IntRect& b);
+inline bool isEmpty(const IntRect& r) {
+  return r.width <= 0 || r.height <= 0;
+}
+
+}  // namespace dressup::render

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/display/stage.h"
+
+namespace dressup::render {
+
+// One look as a frame draws it: final device matrix and concatenated colour transform.
+struct DrawItem {
+  display::ViewId id;
+  const display::Look* look = nullptr;
+  display::Matrix matrix;
+  display::ColorTransform color;
+};
+
+// The visible looks of `view`'s subtree, back to front, under `base`. With `applyOwn` false the
+// view's own matrix, colour transform and visibility are left out (a snapshot of the view).
+// Looks that cannot show (empty, singular matrix, alpha held at 0) are left out.
+std::vector<DrawItem> collectDrawItems(display::ViewRef view, bool applyOwn,
+                                       const display::Matrix& base = {});
+
+}  // namespace dressup::render

@@ -1,0 +1,73 @@
+#include <algorithm>
+#include <atomic>
+
+#include "engine/render/cairo_handles.h"
+
+namespace dressup::render {
+namespace {
+
+std::atomic<uint64_t> nextSerial{1};
+
+// cairo refuses sizes beyond this; a refused size gives an empty image instead of an error surface.
+constexpr int kMaxSide = 32767;
+
+}  // namespace
+
+Image::Image(int width, int height) : impl_(std::make_unique<Impl>()) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) width = height = 0;
+  impl_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  impl_->width = width;
+  impl_->height = height;
+  impl_->serial = nextSerial++;
+}
+
+Image::~Image() = default;
+Image::Image(Image&&) noexcept = default;
+Image& Image::operator=(Image&&) noexcept = default;
+
+int Image::width() const {
+  return impl_ ? impl_->width : 0;
+}
+int Image::height() const {
+  return impl_ ? impl_->height : 0;
+}
+int Image::stride() const {
+  return impl_ ? cairo_image_surface_get_stride(impl_->surface.get()) : 0;
+}
+
+const uint8_t* Image::pixels() const {
+  if (!impl_) return nullptr;
+  cairo_surface_flush(impl_->surface.get());
+  return cairo_image_surface_get_data(impl_->surface.get());
+}
+
+uint8_t* Image::pixels() {
+  if (!impl_) return nullptr;
+  cairo_surface_flush(impl_->surface.get());
+  return cairo_image_surface_get_data(impl_->surface.get());
+}
+
+platform::ImageView Image::view() const {
+  return {pixels(), width(), height(), stride()};
+}
+
+display::Rgba Image::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width() || y >= height()) return {0, 0, 0, 0};
+  const uint8_t* p = pixels() + static_cast<size_t>(y) * stride() + static_cast<size_t>(x) * 4;
+  uint32_t argb = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                  static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  uint8_t a = argb >> 24;
+  if (a == 0) return {0, 0, 0, 0};
+  auto unpremultiply = [a](uint32_t c) {
+    return static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+  };
+  return {unpremultiply((argb >> 16) & 0xff), unpremultiply((argb >> 8) & 0xff),
+          unpremultiply(argb & 0xff), a};
+}
+
+bool Image::savePng(const std::filesystem::path& path) const {
+  if (!impl_ || width() == 0) return false;
+  return cairo_surface_write_to_png(impl_->surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace dressup::render

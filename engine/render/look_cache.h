@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <unordered_map>
+
+#include "engine/display/geometry.h"
+#include "engine/display/look.h"
+#include "engine/render/cairo_handles.h"
+
+namespace dressup::render {
+
+// Translations are kept to an eighth of a pixel: a look dragged by whole pixels keeps its raster,
+// and parts of one picture drawn by different views stay within 1/16 px of each other, so no
+// seam opens between layers.
+inline constexpr int kSubpixelSteps = 8;
+
+// What decides the pixels of a rasterised look: the look, the device matrix without its whole-pixel
+// translation and the concatenated colour transform.
+struct LookKey {
+  const display::Look* look = nullptr;
+  size_t shapeCount = 0;  // guards against a new look at a freed one's address
+  double xx = 1, yx = 0, xy = 0, yy = 1;
+  int fracX = 0, fracY = 0;  // in 1/kSubpixelSteps px
+  display::ColorTransform color;
+  friend bool operator==(const LookKey&, const LookKey&) = default;
+};
+
+struct LookKeyHash {
+  size_t operator()(const LookKey& k) const;
+};
+
+// A look placed on the device: its key and the whole-pixel part of its translation.
+struct Placement {
+  LookKey key;
+  int x = 0, y = 0;
+};
+
+// Splits a device matrix into the key and the whole-pixel offset; nullopt for a matrix that draws
+// nothing (singular, non-finite, or so far off that pixel coordinates would overflow).
+std::optional<Placement> place(const display::Look* look, const display::Matrix& device,
+                               const display::ColorTransform& color);
+// The device matrix a placement is drawn with.
+display::Matrix drawingMatrix(const Placement& p);
+
+struct CachedLook {
+  IntRect box;            // relative to the placement's whole-pixel offset; empty: draws nothing
+  bool tooLarge = false;  // over the budget: drawn straight into the target, never kept
+  SurfacePtr surface;     // rasterised on first use
+  size_t bytes = 0;
+  std::list<LookKey>::iterator lru;
+};
+
+// Rasterised looks, least recently used dropped first once the byte budget is exceeded.
+class LookCache {
+ public:
+  explicit LookCache(size_t budgetBytes);
+
+  // The entry for the key, made (with its box) when missing. Stays valid until the next call.
+  CachedLook& find(const LookKey& key);
+  // The entry's surface, rasterised when missing; null when the entry is too large to keep.
+  cairo_surface_t* surface(const LookKey& key, CachedLook& entry);
+
+  size_t bytes() const { return bytes_; }
+  size_t rasterised() const { return rasterised_; }  // total cache misses
+  void clear();
+
+ private:
+  void evictFor(size_t incoming, const CachedLook* keep);
+  cairo_t* scratch();
+
+  size_t budget_;
+  size_t bytes_ = 0;
+  size_t rasterised_ = 0;
+  std::unordered_map<LookKey, CachedLook, LookKeyHash> entries_;
+  std::list<LookKey> lru_;  // front: most recent
+  SurfacePtr scratchSurface_;
+  ContextPtr scratch_;
+};
+
+}  // namespace dressup::render

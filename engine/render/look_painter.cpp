@@ -1,0 +1,243 @@
+#include "engine/render/look_painter.h"
+
+#include <cmath>
+
+#include "engine/render/cairo_handles.h"
+
+namespace dressup::render {
+namespace {
+
+using display::ColorTransform;
+using display::Paint;
+using display::PaintKind;
+using display::PathVerb;
+using display::Point;
+using display::Shape;
+
+bool finite(Point p) {
+  return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// Appends the path in the current user space. A path whose verbs ask for more points than it has
+// is cut at that verb; a path with non-finite points is dropped whole.
+bool appendPath(cairo_t* cr, const display::Path& path) {
+  for (const Point& p : path.points)
+    if (!finite(p)) return false;
+  size_t next = 0;
+  bool open = false;  // a current point exists
+  Point current, start;
+  auto need = [&](size_t n) { return next + n <= path.points.size(); };
+  for (PathVerb verb : path.verbs) {
+    switch (verb) {
+      case PathVerb::Move:
+        if (!need(1)) return true;
+        start = current = path.points[next++];
+        cairo_move_to(cr, current.x, current.y);
+        open = true;
+        break;
+      case PathVerb::Line:
+        if (!need(1)) return true;
+        current = path.points[next++];
+        if (!open) start = current, open = true;
+        cairo_line_to(cr, current.x, current.y);
+        break;
+      case PathVerb::Quad: {
+        if (!need(2)) return true;
+        Point q = path.points[next], end = path.points[next + 1];
+        next += 2;
+        if (!open) {
+          start = current = q;
+          cairo_move_to(cr, q.x, q.y);
+          open = true;
+        }
+        // The cubic through the same curve: controls two thirds of the way to the quad's control.
+        cairo_curve_to(cr, current.x + 2.0 / 3 * (q.x - current.x),
+                       current.y + 2.0 / 3 * (q.y - current.y), end.x + 2.0 / 3 * (q.x - end.x),
+                       end.y + 2.0 / 3 * (q.y - end.y), end.x, end.y);
+        current = end;
+        break;
+      }
+      case PathVerb::Cubic: {
+        if (!need(3)) return true;
+        const Point* c = &path.points[next];
+        next += 3;
+        if (!open) {
+          start = current = c[0];
+          cairo_move_to(cr, c[0].x, c[0].y);
+          open = true;
+        }
+        cairo_curve_to(cr, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y);
+        current = c[2];
+        break;
+      }
+      case PathVerb::Close:
+        if (open) {
+          cairo_close_path(cr);
+          current = start;
+        }
+        break;
+    }
+  }
+  return true;
+}
+
+void setColor(cairo_t* cr, display::Rgba c) {
+  cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+}
+
+cairo_extend_t extendOf(display::Spread spread) {
+  switch (spread) {
+    case display::Spread::Reflect:
+      return CAIRO_EXTEND_REFLECT;
+    case display::Spread::Repeat:
+      return CAIRO_EXTEND_REPEAT;
+    case display::Spread::Pad:
+      break;
+  }
+  return CAIRO_EXTEND_PAD;
+}
+
+// Sets the paint as cr's source; false when it paints nothing.
+bool setPaint(cairo_t* cr, const Paint& paint, const ColorTransform& color) {
+  switch (paint.kind) {
+    case PaintKind::None:
+      return false;
+    case PaintKind::Solid:
+      setColor(cr, color.apply(paint.color));
+      return true;
+    case PaintKind::Linear:
+    case PaintKind::Radial:
+      break;
+  }
+  if (paint.stops.empty()) return false;
+  auto inverse = paint.gradientMatrix.inverted();
+  bool degenerate = !inverse || !finite(paint.p0) || !finite(paint.p1) ||
+                    !std::isfinite(paint.r0) || !std::isfinite(paint.r1);
+  // A gradient with no extent paints its last colour, as SVG viewers do.
+  if (paint.stops.size() == 1 || degenerate) {
+    setColor(cr, color.apply(paint.stops.back().color));
+    return true;
+  }
+  PatternPtr pattern(
+      paint.kind == PaintKind::Linear
+          ? cairo_pattern_create_linear(paint.p0.x, paint.p0.y, paint.p1.x, paint.p1.y)
+          : cairo_pattern_create_radial(paint.p0.x, paint.p0.y, std::max(0.0, paint.r0), paint.p1.x,
+                                        paint.p1.y, std::max(0.0, paint.r1)));
+  double last = 0;
+  for (const auto& stop : paint.stops) {
+    // Offsets out of order are held at the previous one, as SVG does.
+    double offset = std::isfinite(stop.offset) ? std::clamp(stop.offset, 0.0, 1.0) : 0.0;
+    last = std::max(last, offset);
+    display::Rgba c = color.apply(stop.color);
+    cairo_pattern_add_color_stop_rgba(pattern.get(), last, c.r / 255.0, c.g / 255.0, c.b / 255.0,
+                                      c.a / 255.0);
+  }
+  cairo_pattern_set_extend(pattern.get(), extendOf(paint.spread));
+  cairo_matrix_t m = toCairo(*inverse);
+  cairo_pattern_set_matrix(pattern.get(), &m);
+  if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return false;
+  cairo_set_source(cr, pattern.get());
+  return true;
+}
+
+void setStrokeStyle(cairo_t* cr, const display::Stroke& stroke) {
+  cairo_set_line_width(cr, stroke.width);
+  switch (stroke.cap) {
+    case display::LineCap::Butt:
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+      break;
+    case display::LineCap::Round:
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      break;
+    case display::LineCap::Square:
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+      break;
+  }
+  switch (stroke.join) {
+    case display::LineJoin::Miter:
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+      break;
+    case display::LineJoin::Round:
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      break;
+    case display::LineJoin::Bevel:
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+      break;
+  }
+  cairo_set_miter_limit(cr,
+                        std::isfinite(stroke.miterLimit) ? std::max(1.0, stroke.miterLimit) : 4.0);
+}
+
+bool strokes(const Shape& shape) {
+  return shape.stroke && shape.stroke->paint.kind != PaintKind::None &&
+         std::isfinite(shape.stroke->width) && shape.stroke->width > 0;
+}
+
+void setFillRule(cairo_t* cr, const Shape& shape) {
+  cairo_set_fill_rule(cr, shape.fillRule == display::FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
+                                                                       : CAIRO_FILL_RULE_WINDING);
+}
+
+}  // namespace
+
+bool drawableMatrix(const display::Matrix& m) {
+  double d = m.determinant();
+  return std::isfinite(m.x0) && std::isfinite(m.y0) && std::isfinite(d) && d != 0 &&
+         std::isfinite(m.xx) && std::isfinite(m.yx) && std::isfinite(m.xy) && std::isfinite(m.yy);
+}
+
+cairo_matrix_t toCairo(const display::Matrix& m) {
+  cairo_matrix_t c;
+  cairo_matrix_init(&c, m.xx, m.yx, m.xy, m.yy, m.x0, m.y0);
+  return c;
+}
+
+void paintLook(cairo_t* cr, const display::Look& look, const ColorTransform& color) {
+  for (const Shape& shape : look.shapes) {
+    cairo_new_path(cr);
+    if (!appendPath(cr, shape.path)) continue;
+    if (setPaint(cr, shape.fill, color)) {
+      setFillRule(cr, shape);
+      cairo_fill_preserve(cr);
+    }
+    if (strokes(shape) && setPaint(cr, shape.stroke->paint, color)) {
+      setStrokeStyle(cr, *shape.stroke);
+      cairo_stroke_preserve(cr);
+    }
+  }
+  cairo_new_path(cr);
+}
+
+std::optional<display::Rect> deviceExtents(cairo_t* cr, const display::Look& look,
+                                           const display::Matrix& m) {
+  if (!drawableMatrix(m)) return std::nullopt;
+  cairo_save(cr);
+  cairo_matrix_t cm = toCairo(m);
+  cairo_set_matrix(cr, &cm);
+  std::optional<display::Rect> box;
+  for (const Shape& shape : look.shapes) {
+    bool fills = shape.fill.kind != PaintKind::None;
+    bool stroked = strokes(shape);
+    if (!fills && !stroked) continue;
+    cairo_new_path(cr);
+    if (!appendPath(cr, shape.path)) continue;
+    double x0, y0, x1, y1;
+    if (fills) {
+      setFillRule(cr, shape);
+      cairo_fill_extents(cr, &x0, &y0, &x1, &y1);
+      if (x1 > x0 && y1 > y0) box = display::unite(box, display::Rect{x0, y0, x1, y1});
+    }
+    if (stroked) {
+      setStrokeStyle(cr, *shape.stroke);
+      cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);
+      if (x1 > x0 && y1 > y0) box = display::unite(box, display::Rect{x0, y0, x1, y1});
+    }
+  }
+  cairo_new_path(cr);
+  cairo_restore(cr);
+  if (!box) return std::nullopt;
+  // Extents come back in user space; their image is a box that holds every touched pixel.
+  return m.applyToRect(*box);
+}
+
+}  // namespace dressup::render

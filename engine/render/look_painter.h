@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <optional>
+
+#include "engine/display/geometry.h"
+#include "engine/display/look.h"
+
+namespace dressup::render {
+
+// Matrices cairo can draw with: finite and invertible. A look under any other draws nothing.
+bool drawableMatrix(const display::Matrix& m);
+cairo_matrix_t toCairo(const display::Matrix& m);
+
+// Draws the look's shapes with cr's current matrix as the look-to-device transform, each fill,
+// stroke and gradient colour passed through `color` first.
+void paintLook(cairo_t* cr, const display::Look& look, const display::ColorTransform& color);
+
+// Device-space box of what paintLook would touch under `m`; nullopt when it draws nothing.
+// `scratch` is any context; its state is saved and restored.
+std::optional<display::Rect> deviceExtents(cairo_t* scratch, const display::Look& look,
+                                           const display::Matrix& m);
+
+}  // namespace dressup::render

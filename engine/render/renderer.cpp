@@ -1,0 +1,181 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+
+#include "engine/render/cairo_handles.h"
+#include "engine/render/damage.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/look_cache.h"
+#include "engine/render/look_painter.h"
+
+namespace dressup::render {
+namespace {
+
+void setColor(cairo_t* cr, display::Rgba c) {
+  cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+}
+
+void clipTo(cairo_t* cr, const std::vector<IntRect>& rects) {
+  cairo_new_path(cr);
+  for (const IntRect& r : rects) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  cairo_clip(cr);
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  explicit Impl(RendererOptions o) : options(o), cache(o.cacheBudgetBytes) {}
+
+  RendererOptions options;
+  LookCache cache;
+
+  // What the previous frame drew, and where.
+  std::vector<DrawnLook> previous;
+  const display::Stage* stage = nullptr;
+  uint64_t revision = 0;
+  uint64_t targetSerial = 0;
+  bool invalid = true;
+
+  std::vector<DrawnLook> placeAll(const std::vector<DrawItem>& items) {
+    std::vector<DrawnLook> out;
+    out.reserve(items.size());
+    for (const DrawItem& item : items) {
+      auto placement = place(item.look, item.matrix, item.color);
+      if (!placement) continue;
+      const CachedLook& entry = cache.find(placement->key);
+      if (isEmpty(entry.box)) continue;
+      IntRect box = entry.box;
+      box.x += placement->x;
+      box.y += placement->y;
+      out.push_back({item.id, *placement, box});
+    }
+    return out;
+  }
+
+  // A look too large to keep is rasterised in tiles fixed to the look, only those the region
+  // needs. cairo's pixels near a surface edge depend a little on where that edge lies, so the
+  // tiles never depend on the damage: a redrawn part always matches the frame around it.
+  void drawInTiles(cairo_t* cr, const DrawnLook& look, const std::vector<IntRect>& region) {
+    constexpr int kTile = 256;
+    const IntRect& box = look.box;
+    IntRect wanted;
+    for (const IntRect& r : region) wanted = unite(wanted, intersect(r, box));
+    if (isEmpty(wanted)) return;
+    int firstX = (wanted.x - box.x) / kTile, lastX = (wanted.x + wanted.width - 1 - box.x) / kTile;
+    int firstY = (wanted.y - box.y) / kTile, lastY = (wanted.y + wanted.height - 1 - box.y) / kTile;
+    for (int j = firstY; j <= lastY; ++j)
+      for (int i = firstX; i <= lastX; ++i) {
+        IntRect tile{box.x + i * kTile, box.y + j * kTile, std::min(kTile, box.width - i * kTile),
+                     std::min(kTile, box.height - j * kTile)};
+        bool needed = false;
+        for (const IntRect& r : region) needed = needed || overlaps(r, tile);
+        if (needed) drawInPlace(cr, look, tile);
+      }
+  }
+
+  void drawInPlace(cairo_t* cr, const DrawnLook& look, const IntRect& piece) {
+    if (isEmpty(piece)) return;
+    SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, piece.width, piece.height));
+    if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return;
+    {
+      ContextPtr pieceCr(cairo_create(s.get()));
+      Placement at = look.placement;
+      at.x -= piece.x;
+      at.y -= piece.y;
+      cairo_matrix_t m = toCairo(drawingMatrix(at));
+      cairo_set_matrix(pieceCr.get(), &m);
+      paintLook(pieceCr.get(), *at.key.look, at.key.color);
+    }
+    cairo_surface_flush(s.get());
+    cairo_set_source_surface(cr, s.get(), piece.x, piece.y);
+    cairo_rectangle(cr, piece.x, piece.y, piece.width, piece.height);
+    cairo_fill(cr);
+  }
+
+  // Draws the looks that meet the region (already cut by cr's clip) over `background`.
+  void compose(cairo_t* cr, const std::vector<DrawnLook>& looks, const std::vector<IntRect>& region,
+               display::Rgba background) {
+    cairo_save(cr);
+    clipTo(cr, region);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    setColor(cr, background);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    for (const DrawnLook& look : looks) {
+      bool meets = false;
+      for (const IntRect& r : region) meets = meets || overlaps(r, look.box);
+      if (!meets) continue;
+      CachedLook& entry = cache.find(look.placement.key);
+      if (cairo_surface_t* s = cache.surface(look.placement.key, entry)) {
+        cairo_set_source_surface(cr, s, look.box.x, look.box.y);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_rectangle(cr, look.box.x, look.box.y, look.box.width, look.box.height);
+        cairo_fill(cr);
+      } else if (entry.tooLarge) {
+        drawInTiles(cr, look, region);
+      }
+    }
+    cairo_restore(cr);
+  }
+};
+
+Renderer::Renderer(RendererOptions options) : impl_(std::make_unique<Impl>(options)) {}
+Renderer::~Renderer() = default;
+
+FrameStats Renderer::drawFrame(display::Stage& stage, Image& target) {
+  FrameStats stats;
+  if (target.width() == 0 || target.height() == 0) return stats;
+  Impl& d = *impl_;
+  bool full = d.invalid || d.stage != &stage || d.targetSerial != target.impl().serial;
+  uint64_t revision = stage.revision();
+  if (!full && revision == d.revision) return stats;
+
+  size_t rasterisedBefore = d.cache.rasterised();
+  std::vector<DrawnLook> now = d.placeAll(collectDrawItems(stage.root(), true));
+  IntRect whole{0, 0, target.width(), target.height()};
+  std::vector<IntRect> damage =
+      full ? std::vector<IntRect>{whole} : mergeRects(changedAreas(d.previous, now), whole);
+
+  d.previous = std::move(now);
+  d.stage = &stage;
+  d.revision = revision;
+  d.targetSerial = target.impl().serial;
+  d.invalid = false;
+  if (damage.empty()) return stats;
+
+  cairo_surface_t* surface = surfaceOf(target);
+  cairo_surface_mark_dirty(surface);
+  ContextPtr cr(cairo_create(surface));
+  d.compose(cr.get(), d.previous, damage, d.options.clearColor);
+  cairo_surface_flush(surface);
+
+  stats.drew = true;
+  stats.damage = std::move(damage);
+  stats.looksRasterised = d.cache.rasterised() - rasterisedBefore;
+  return stats;
+}
+
+void Renderer::invalidateAll() {
+  impl_->invalid = true;
+}
+
+size_t Renderer::cacheBytes() const {
+  return impl_->cache.bytes();
+}
+
+const RendererOptions& Renderer::options() const {
+  return impl_->options;
+}
+
+Image Renderer::snapshot(display::ViewRef view, int width, int height, display::Rgba background) {
+  Image image(width, height);
+  if (image.width() == 0) return image;
+  std::vector<DrawnLook> looks = impl_->placeAll(collectDrawItems(view, false));
+  cairo_surface_t* surface = surfaceOf(image);
+  ContextPtr cr(cairo_create(surface));
+  impl_->compose(cr.get(), looks, {{0, 0, image.width(), image.height()}}, background);
+  cairo_surface_flush(surface);
+  return image;
+}
+
+}  // namespace dressup::render

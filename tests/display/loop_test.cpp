@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/display/loop.h"
+#include "tests/display/fixture.h"
+
+namespace dressup::display {
+namespace {
+
+using namespace fixture;
+
+class Loop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LibraryBuilder b;
+    twoStates =
+        b.view("blink", {state(look({rect(0, 0, 10, 10)})), state(look({rect(0, 0, 20, 20)}))});
+    lib = b.done();
+  }
+  // "name@time" for each event, in the order the loop delivers them.
+  std::function<void()> record(const std::string& name) {
+    return [this, name] { events.push_back(name + "@" + std::to_string(loop.now())); };
+  }
+
+  SymbolIndex twoStates = 0;
+  LibraryPtr lib;
+  Stage stage;
+  EventLoop loop{stage};
+  std::vector<std::string> events;
+};
+
+TEST_F(Loop, TimersTickTheirRepeatCountThenStopForGood) {
+  TimerId three = loop.createTimer(100, 3, record("three"));
+  TimerId forever = loop.createTimer(250, 0, record("forever"));
+  EXPECT_EQ(loop.nextDueTime(), std::nullopt);  // created stopped
+  loop.startTimer(three);
+  loop.startTimer(forever);
+  EXPECT_EQ(loop.nextDueTime(), 100);
+  loop.advanceTo(1000);
+  EXPECT_EQ(events, (std::vector<std::string>{"three@100", "three@200", "forever@250", "three@300",
+                                              "forever@500", "forever@750", "forever@1000"}));
+  EXPECT_EQ(loop.timerTicks(three), 3);
+  EXPECT_EQ(loop.now(), 1000);
+  loop.startTimer(three);  // finished: stays stopped
+  loop.stopTimer(forever);
+  EXPECT_EQ(loop.nextDueTime(), std::nullopt);
+
+  // A stopped timer starts again one whole interval later.
+  events.clear();
+  loop.advanceTo(1100);
+  loop.startTimer(forever);
+  loop.advanceTo(1400);
+  EXPECT_EQ(events, (std::vector<std::string>{"forever@1350"}));
+  EXPECT_FALSE(loop.createTimer(0, 1, [] {}));
+  EXPECT_FALSE(loop.createTimer(10, -1, [] {}));
+}
+
+TEST_F(Loop, TasksRunAsLaterEventsAndTiesKeepTheirOrder) {
+  loop.setFrameRate(10);  // display ticks every 100 ms
+  bind(stage, "blink", [&](ViewRef, int n) {
+    if (n == 2) events.push_back("display@" + std::to_string(loop.now()));
+  });
+  stage.instantiate(lib, twoStates, stage.root());
+  TimerId first = loop.createTimer(100, 1, [&] {
+    events.push_back("first@" + std::to_string(loop.now()));
+    loop.post(record("posted by first"));
+  });
+  TimerId second = loop.createTimer(100, 1, record("second"));
+  loop.startTimer(first);
+  loop.startTimer(second);
+
+  bool inside = true;
+  loop.post(
+      [&] { events.push_back(inside ? "ran inside post" : "task@" + std::to_string(loop.now())); });
+  inside = false;
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(loop.nextDueTime(), 0);
+
+  loop.advanceTo(100);
+  EXPECT_EQ(events, (std::vector<std::string>{"task@0", "first@100", "posted by first@100",
+                                              "second@100", "display@100"}));
+}
+
+TEST_F(Loop, TimerCallbacksMayMakeAndStopTimers) {
+  TimerId other;
+  TimerId maker = loop.createTimer(10, 2, [&] {
+    if (!other) {
+      other = loop.createTimer(5, 0, record("other"));
+      loop.startTimer(other);
+    } else {
+      loop.stopTimer(other);
+    }
+  });
+  loop.startTimer(maker);
+  loop.advanceTo(100);
+  EXPECT_EQ(events, (std::vector<std::string>{"other@15"}));  // started at 10, stopped at 20
+}
+
+TEST_F(Loop, DisplayTicksComeOnlyWhileSomethingPlays) {
+  loop.setFrameRate(24);
+  int redraws = 0;
+  loop.setRedrawHook([&] { ++redraws; });
+  loop.advanceTo(1000);
+  EXPECT_EQ(loop.nextDueTime(), std::nullopt);
+  EXPECT_EQ(redraws, 0);
+
+  ViewRef v = stage.instantiate(lib, twoStates, stage.root());
+  EXPECT_EQ(loop.nextDueTime(), 1042);  // one period after it started playing
+  loop.advanceTo(1041);
+  EXPECT_EQ(v.state(), 1);
+  loop.advanceTo(2000);  // frames at 1042, 1083, 1125, ... 2000: 24 in a second, no drift
+  EXPECT_EQ(v.state(), 24 % 2 + 1);
+  EXPECT_EQ(redraws, 24);
+
+  v.hold();
+  loop.advanceTo(3000);
+  EXPECT_EQ(redraws, 24);
+  EXPECT_EQ(loop.nextDueTime(), std::nullopt);
+
+  // Something that starts playing inside an event gets its first tick a period later.
+  loop.post([&] { v.play(); });
+  loop.advanceTo(3000);
+  EXPECT_EQ(loop.nextDueTime(), 3042);
+}
+
+TEST_F(Loop, InputIsOneEventEachAndRedrawsOnlyWhatChanged) {
+  int redraws = 0;
+  loop.setRedrawHook([&] { ++redraws; });
+  std::vector<int> keys;
+  loop.setKeyHandler([&](int code) {
+    keys.push_back(code);
+    if (code == keys::kMenu) loop.requestQuit();
+  });
+  ViewRef box = stage.instantiate(lib, twoStates, stage.root());
+  box.hold();
+  box.on(events::kPress, {"move", [&] { box.setX(box.x() + 1); }});
+
+  loop.keyDown(65);
+  EXPECT_EQ(redraws, 1);  // the instantiation before it showed
+  loop.pointerDown({5, 5});
+  EXPECT_EQ(redraws, 2);
+  loop.pointerUp({5, 5});
+  loop.pointerMove({50, 50});
+  EXPECT_EQ(redraws, 2);
+  EXPECT_FALSE(loop.quitRequested());
+  loop.keyDown(keys::kMenu);
+  EXPECT_EQ(keys, (std::vector<int>{65, keys::kMenu}));
+  EXPECT_TRUE(loop.quitRequested());
+  EXPECT_EQ(loop.now(), 0);
+
+  loop.advanceTo(500);
+  loop.advanceTo(100);  // time never goes back
+  EXPECT_EQ(loop.now(), 500);
+}
+
+TEST_F(Loop, ErrorsInCallbacksGoToTheSinkAndTheLoopGoesOn) {
+  std::vector<std::string> errors;
+  stage.setErrorSink([&](std::string_view e) { errors.emplace_back(e); });
+  loop.post([] { throw std::runtime_error("task failed"); });
+  loop.post(record("next"));
+  loop.advanceTo(0);
+  EXPECT_EQ(errors, (std::vector<std::string>{"task failed"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"next@0"}));
+}
+
+}  // namespace
+}  // namespace dressup::display

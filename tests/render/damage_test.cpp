@@ -1,0 +1,215 @@
+// A frame that redraws only the damaged region must leave exactly the pixels a full redraw of the
+// same tree gives, whatever changed since the previous frame.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <string>
+
+#include "engine/render/renderer.h"
+#include "tests/render/fixtures.h"
+
+namespace dressup::render {
+namespace {
+
+using namespace testing;
+
+constexpr int kWidth = 96, kHeight = 80;
+
+// Tiles with three looks (square, disc, nothing), a stroked triangle, and a group whose states
+// keep one child, swap another and drop both.
+LibraryPtr changingLibrary() {
+  Look square = look({shape(rectPath(0, 0, 14, 14), solid({220, 60, 60, 255}))});
+  Look disc = look({shape(circlePath({7, 7}, 8), solid({40, 90, 230, 200}),
+                          stroke({20, 20, 60, 255}, 2, LineJoin::Round))});
+  Look triangle =
+      look({shape(polyline({{0, 18}, {10, 0}, {20, 18}}),
+                  linear({0, 0}, {20, 0}, {{0, {255, 220, 0, 255}}, {1, {0, 180, 90, 255}}}),
+                  stroke({90, 40, 0, 255}, 3, LineJoin::Miter))});
+  Look plate = look({shape(rectPath(-4, -4, 40, 30), solid({240, 230, 200, 180}))});
+  return makeLibrary({
+      viewSymbol("tile", {state(square), state(disc), state({})}),
+      viewSymbol("triangle", {state(triangle)}),
+      viewSymbol("group", {state(plate, {place("keep", 0, Matrix::translate(2, 2)),
+                                         place("swap", 1, Matrix::translate(10, 4))}),
+                           state(plate, {place("keep", 0, Matrix::translate(2, 2)),
+                                         place("other", 0, Matrix::translate(8, 8))}),
+                           state({})}),
+      // Crowded, so that most changes of stacking show.
+      viewSymbol("scene", {state({}, {place("g1", 2, Matrix::translate(6, 6)),
+                                      place("g2", 2, Matrix::translate(30, 24)),
+                                      place("t1", 0, Matrix::translate(20, 20)),
+                                      place("t2", 1, Matrix::translate(40, 10)),
+                                      place("t3", 0, Matrix{1.5, 0, 0, 1.5, 10.25, 40.5})})}),
+  });
+}
+
+void collect(ViewRef v, std::vector<ViewRef>& out) {
+  out.push_back(v);
+  for (size_t i = 0; i < v.childCount(); ++i) collect(v.childAt(i), out);
+}
+
+bool samePixels(const Image& a, const Image& b) {
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.pixels() + y * a.stride(), b.pixels() + y * b.stride(), a.width() * 4))
+      return false;
+  return true;
+}
+
+struct Changer {
+  Stage& stage;
+  LibraryPtr lib;
+  std::mt19937 rng;
+
+  double uniform(double lo, double hi) { return std::uniform_real_distribution<>(lo, hi)(rng); }
+  int pick(int n) { return std::uniform_int_distribution<>(0, n - 1)(rng); }
+
+  // One random change; returns its name for the failure message, or "" for none at all.
+  std::string change(ViewRef scene) {
+    std::vector<ViewRef> views;
+    collect(scene, views);
+    ViewRef v = views[pick(static_cast<int>(views.size()))];
+    switch (pick(11)) {
+      case 0:
+        v.setPosition(uniform(-20, kWidth), uniform(-20, kHeight));
+        return "position";
+      case 1:
+        v.setPosition(v.x() + pick(7) - 3, v.y() + pick(7) - 3);
+        return "drag";
+      case 2:
+        v.setScaleX(uniform(0.3, 2.5)), v.setScaleY(uniform(0.3, 2.5));
+        return "scale";
+      case 3:
+        if (v.stateCount() > 1) v.showState(1 + pick(v.stateCount()));
+        return "state";
+      case 4:
+        v.setVisible(!v.visible());
+        return "visibility";
+      case 5: {
+        ColorTransform c{uniform(0, 2),      uniform(0, 2),      uniform(0, 2),
+                         uniform(0.2, 1.2),  uniform(-100, 255), uniform(-100, 255),
+                         uniform(-100, 255), uniform(-60, 60)};
+        v.setColorTransform(pick(4) == 0 ? ColorTransform{} : c);
+        return "colour";
+      }
+      case 6:
+        if (v.parent()) v.setIndex(pick(static_cast<int>(v.parent().childCount())));
+        return "stacking";
+      case 7:
+        if (views.size() < 40) stage.instantiate(lib, static_cast<SymbolIndex>(pick(3)), v);
+        return "add";
+      case 8:
+        if (v != scene) stage.remove(v);
+        return "remove";
+      case 9: {
+        double a = uniform(0, 2 * std::numbers::pi), s = uniform(0.5, 1.8);
+        v.setMatrix({s * std::cos(a), s * std::sin(a), -s * std::sin(a) + uniform(-0.3, 0.3),
+                     s * std::cos(a), v.x(), v.y()});
+        return "rotate";
+      }
+      default:
+        return "";
+    }
+  }
+};
+
+struct Budget {
+  const char* name;
+  size_t bytes;
+};
+
+void PrintTo(const Budget& budget, std::ostream* os) {
+  *os << budget.name;
+}
+
+class DamageTest : public ::testing::TestWithParam<Budget> {};
+
+TEST_P(DamageTest, DamagedFramesEqualFullRedraws) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    Stage stage;
+    LibraryPtr lib = changingLibrary();
+    ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+    Renderer incremental({GetParam().bytes});
+    Renderer full({GetParam().bytes});
+    Image screen(kWidth, kHeight), expected(kWidth, kHeight);
+    ASSERT_TRUE(incremental.drawFrame(stage, screen).drew);
+    Changer changer{stage, lib, std::mt19937(seed)};
+    for (int step = 0; step < 400; ++step) {
+      std::string what = changer.change(scene);
+      // Several changes between frames, now and then, as a burst of events would make.
+      if (step % 7 == 0) what += "+" + changer.change(scene);
+      incremental.drawFrame(stage, screen);
+      full.invalidateAll();
+      full.drawFrame(stage, expected);
+      if (!samePixels(screen, expected)) {
+        screen.savePng("damage_incremental.png");
+        expected.savePng("damage_full.png");
+        FAIL() << "seed " << seed << " step " << step << " after " << what
+               << ": pictures saved as damage_incremental.png and damage_full.png";
+      }
+      ASSERT_LE(incremental.cacheBytes(), GetParam().bytes);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, DamageTest,
+                         ::testing::Values(Budget{"ample", 64u << 20},
+                                           // Too small to keep the plates: drawn in place.
+                                           Budget{"tight", 6000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DamageTest, IdleStageDrawsNoFrame) {
+  Stage stage;
+  LibraryPtr lib = changingLibrary();
+  stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer renderer;
+  Image screen(kWidth, kHeight);
+  FrameStats first = renderer.drawFrame(stage, screen);
+  EXPECT_TRUE(first.drew);
+  EXPECT_EQ(first.damage, (std::vector<IntRect>{{0, 0, kWidth, kHeight}}));
+  EXPECT_GT(first.looksRasterised, 0u);
+  for (int i = 0; i < 3; ++i) {
+    FrameStats idle = renderer.drawFrame(stage, screen);
+    EXPECT_FALSE(idle.drew);
+    EXPECT_TRUE(idle.damage.empty());
+  }
+}
+
+TEST(DamageTest, SmallMoveRedrawsLittleAndReusesItsRaster) {
+  Stage stage;
+  LibraryPtr lib = changingLibrary();
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer renderer;
+  Image screen(kWidth, kHeight);
+  renderer.drawFrame(stage, screen);
+  ViewRef tile = scene.child("t1");
+  tile.setPosition(tile.x() + 3, tile.y() + 1);
+  FrameStats moved = renderer.drawFrame(stage, screen);
+  ASSERT_TRUE(moved.drew);
+  EXPECT_EQ(moved.looksRasterised, 0u);  // whole-pixel move: the cached raster is reused
+  long area = 0;
+  for (const IntRect& r : moved.damage) area += static_cast<long>(r.width) * r.height;
+  EXPECT_GT(area, 14 * 14);
+  EXPECT_LE(area, 2 * 18 * 16);  // its old and new boxes, nothing more
+}
+
+TEST(DamageTest, NewTargetOrSizeRedrawsEverything) {
+  Stage stage;
+  LibraryPtr lib = changingLibrary();
+  stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer renderer;
+  Image screen(kWidth, kHeight);
+  renderer.drawFrame(stage, screen);
+  Image bigger(kWidth * 2, kHeight);
+  FrameStats resized = renderer.drawFrame(stage, bigger);
+  EXPECT_EQ(resized.damage, (std::vector<IntRect>{{0, 0, kWidth * 2, kHeight}}));
+  // Another image of the same size starts empty, so it too gets the whole screen.
+  Image other(kWidth * 2, kHeight);
+  EXPECT_TRUE(renderer.drawFrame(stage, other).drew);
+  EXPECT_TRUE(samePixels(bigger, other));
+}
+
+}  // namespace
+}  // namespace dressup::render

@@ -1,0 +1,212 @@
+"""The stage root and the intro: the backdrop and its sparkle loop, the play button's overlay
+with the outbound views, the intro credits panel, the sound toggle and the link checker."""
+
+import math
+
+from svgkit import light, shade
+from ui import (ACCENT, CREAM, CREAM_LINE, LILAC, MINT, PINK, PLUM, WHITE, button, icon_play,
+                speaker)
+from screens import credits_card
+import doll
+
+GRADIENTS = [
+    '<linearGradient id="grad_wall" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="470">'
+    '<stop offset="0" stop-color="#ffdcea"/><stop offset="1" stop-color="#fff4ef"/></linearGradient>',
+]
+
+INTRO_FRAMES = 12
+SPARKLE_SPOTS = [(150, 150), (300, 230), (190, 380)]
+
+
+def backdrop(reg):
+    s = reg.symbol("backdrop_room")
+    c = s.state()
+    c.rect(0, 0, 800, 470, fill="url(#grad_wall)")
+    for x in range(30, 800, 80):
+        c.rect(x, 0, 26, 440, fill=WHITE, op=0.22)
+    c.rect(0, 438, 800, 34, fill=(250, 212, 228))
+    c.line(0, 438, 800, 438, (232, 176, 200), sw=3)
+    c.rect(0, 470, 800, 130, fill=(244, 222, 194))
+    for y in (500, 536, 574):
+        c.line(0, y, 800, y, (228, 198, 160), sw=2.5)
+    for x, y in ((120, 470), (330, 500), (90, 536), (260, 574), (410, 536)):
+        c.line(x, y, x, y + (30 if y < 574 else 22), (228, 198, 160), sw=2.5)
+    # mirror behind the doll
+    c.ellipse(225, 256, 132, 204, fill=(252, 222, 160), stroke=(222, 172, 96), sw=4)
+    c.ellipse(225, 256, 114, 186, fill=(216, 236, 248), stroke=(196, 214, 232), sw=2.5)
+    c.line(150, 150, 200, 96, WHITE, sw=8, op=0.6)
+    c.line(146, 200, 222, 116, WHITE, sw=5, op=0.5)
+    # curtain at the left edge
+    c.path("M 0,0 L 74,0 Q 40,250 66,410 Q 50,410 44,420 Q 36,446 50,470 L 0,470 Z",
+           fill=LILAC, stroke=shade(LILAC, 0.7), sw=3)
+    c.path("M 22,20 Q 12,200 20,460", stroke=light(LILAC, 0.4), sw=5)
+    c.ellipse(52, 414, 16, 8, fill=(255, 210, 110), stroke=(222, 160, 60), sw=2.5)
+    c.rect(0, 0, 800, 12, fill=shade(LILAC, 0.9))
+    # rug under the doll's feet
+    c.ellipse(225, 580, 150, 17, fill=(255, 196, 220), stroke=(238, 150, 186), sw=2.5)
+    return s.id
+
+
+def sparkle(reg):
+    s = reg.symbol("sparkle")
+    c = s.state()
+    pts = []
+    for k in range(8):
+        a = -math.pi / 2 + k * math.pi / 4
+        r = 14 if k % 2 == 0 else 3.5
+        pts.append((round(r * math.cos(a), 2), round(r * math.sin(a), 2)))
+    c.poly(pts, fill=WHITE, op=0.95)
+    c.circle(0, 0, 3, fill=(255, 236, 160))
+    return s.id
+
+
+def intro_screen(reg):
+    bg, spark = backdrop(reg), sparkle(reg)
+    s = reg.symbol("intro_screen_mc")
+    for k in range(INTRO_FRAMES):
+        c = s.state()
+        c.use(bg, "backdrop")
+        for j, (x, y) in enumerate(SPARKLE_SPOTS):
+            phase = (k / INTRO_FRAMES + j / len(SPARKLE_SPOTS)) % 1
+            size = round(0.25 + 0.85 * math.sin(math.pi * phase), 2)
+            c.use(spark, f"sparkle{j + 1}", x + round(8 * phase, 1), y - round(10 * phase, 1), size)
+
+
+def outbound(reg, view, control, tx, ty, sid, w, h, colour, label, label_size=15, **kw):
+    button(reg, sid, w, h, colour, label=label, label_size=label_size, **kw)
+    v = reg.symbol(view)
+    v.state().use(sid, control)
+    return view, tx, ty
+
+
+def store_badge(reg):
+    s = reg.symbol("btn_store", "button")
+    dark = (54, 50, 66)
+    for name, dy in (("rest", 0), ("press", 2)):
+        c = s.look(name)
+        c.rect(-75, -27 + 3, 150, 54, rx=12, fill=dark, op=0.3)
+        c.rect(-75, -27 + dy, 150, 54, rx=12, fill=dark, stroke=(24, 22, 30), sw=2.5)
+        c.path(f"M -58,{dy - 8} L -36,{dy - 8} L -39,{dy + 14} L -55,{dy + 14} Z", fill=MINT)
+        c.path(f"M -52,{dy - 8} Q -47,{dy - 20} -42,{dy - 8}", stroke=MINT, sw=2.5)
+        c.text(12, dy - 4, "Get it on the", 11, WHITE, weight="normal")
+        c.text(12, dy + 17, "Store", 21, WHITE)
+    s.look("hit").rect(-75, -27, 150, 57, rx=12, fill=(0, 0, 0), fop=0)
+    v = reg.symbol("googleplay_mc_170")
+    v.state().use("btn_store", "googleplay_bt")
+
+
+def mascot(reg):
+    s = reg.symbol("mascot_figure")
+    c = s.state()
+    body, line = (200, 178, 240), (140, 110, 190)
+    for side in (-1, 1):
+        c.ellipse(side * 22, -30, 9, 14, fill=body, stroke=line, sw=2.5)
+        c.ellipse(side * 14, 30, 11, 6, fill=body, stroke=line, sw=2.5)
+    c.circle(0, 0, 32, fill=body, stroke=line, sw=2.5)
+    c.ellipse(0, 10, 18, 13, fill=light(body, 0.5))
+    for side in (-1, 1):
+        c.circle(side * 11, -6, 5, fill=(50, 36, 60))
+        c.circle(side * 11 - 1.5, -8, 1.8, fill=WHITE)
+        c.ellipse(side * 20, 4, 5, 3, fill=(255, 140, 170), op=0.6)
+    c.path("M -6,6 Q 0,12 6,6", stroke=(50, 36, 60), sw=2.5)
+    c.text(0, 56, "Brimsy", 13, PLUM)
+    v = reg.symbol("brimsel_mascot_mc_177")
+    v.state().use("mascot_figure", "brimsel_mascot_bt")
+
+
+def play_button(reg):
+    button(reg, "btn_play", 200, 76, ACCENT, label="Play", label_size=34, text_colour=WHITE,
+           icon=icon_play(WHITE), label_dx=16, label_dy=-2)
+    views = [
+        outbound(reg, "buythisdoll_02_mc_158", "buythisdoll_bt", 537, 320, "btn_buythisdoll",
+                 150, 54, PINK, "Buy this doll", 16),
+        ("googleplay_mc_170", 707, 320),
+        outbound(reg, "brimsel_logo_bt_164", "brimsel_logo_bt", 512, 398, "btn_brimsel_logo",
+                 100, 50, LILAC, "Brimsel", 17),
+        outbound(reg, "tollupogo_166", "tollup_bt", 622, 398, "btn_partner", 100, 50, MINT,
+                 "Partner", 16),
+        outbound(reg, "yir_mc_168", "yir_bt", 732, 398, "btn_licensor", 100, 50, (255, 226, 160),
+                 "Licensor", 16),
+        outbound(reg, "brimsel_logo_mc_bt_131", "brimsel_bt", 552, 484, "btn_brimsel_games",
+                 180, 56, LILAC, "Brimsel games", 17),
+        ("brimsel_mascot_mc_177", 712, 478),
+    ]
+    store_badge(reg)
+    mascot(reg)
+    names = {"buythisdoll_02_mc_158": "buythisdoll_mc", "googleplay_mc_170": "googleplay_mc",
+             "brimsel_logo_bt_164": "brimsel_logo_mc", "tollupogo_166": "tollup_mc",
+             "yir_mc_168": "yir_mc", "brimsel_logo_mc_bt_131": "brimsel_mc",
+             "brimsel_mascot_mc_177": "brimsel_mascot_mc"}
+    s = reg.symbol("play_mc_189")
+    c = s.state()
+    c.rect(452, 16, 340, 572, rx=24, fill=shade(CREAM_LINE, 0.8), op=0.3)
+    c.rect(452, 12, 340, 572, rx=24, fill=CREAM, stroke=CREAM_LINE, sw=3)
+    c.text(622, 88, "Dress Up!", 56, PLUM)
+    c.text(622, 120, "Pick a look, make it yours", 16, PLUM, weight="normal")
+    c.use("btn_play", "play_bt", 622, 196)
+    c.text(622, 276, "More to see", 15, shade(PLUM, 1.3))
+    for view, x, y in views:
+        c.use(view, names[view], x, y)
+    s.state()  # after play: nothing
+
+
+def intro_credits(reg):
+    s = reg.symbol("credits_mc_194")
+    s.state().use("btn_credits", "credits_bt", 72, 566)
+    c = s.state()
+    credits_card(c, 16, 340, 300, 200)
+    c.use("btn_close", "closecredits_bt", 294, 362)
+    s.state()  # the dressing screen: no controls
+
+
+def sound(reg):
+    ring = (150, 90, 150)
+    s = reg.symbol("sound_button", "button")
+    for name, dy in (("rest", 0), ("press", 2)):
+        c = s.look(name)
+        c.circle(0, dy, 22, fill=(0, 0, 0), fop=0, stroke=ring, sw=3)
+    s.look("hit").circle(0, 0, 24, fill=(0, 0, 0), fop=0)
+
+    icon = reg.symbol("sound_icon")
+    for muted in (False, True):
+        c = icon.state()
+        c.circle(0, 0, 20, fill=CREAM, stroke=CREAM_LINE, sw=2)
+        speaker(c, -3, 0, PLUM)
+        if muted:
+            c.line(5, -6, 14, 6, ACCENT, sw=3.5)
+            c.line(14, -6, 5, 6, ACCENT, sw=3.5)
+        else:
+            c.path("M 6,-6 Q 10,0 6,6", stroke=PLUM, sw=2.5)
+            c.path("M 10,-11 Q 17,0 10,11", stroke=PLUM, sw=2.5)
+
+
+def links_checker(reg):
+    s = reg.symbol("externalLinksChecker_198")
+    s.state()  # passed through at once
+    c = s.state()
+    amber, line = (255, 238, 196), (228, 166, 60)
+    c.rect(78, 12, 356, 40, rx=14, fill=amber, stroke=line, sw=2.5)
+    c.circle(100, 32, 11, fill=line)
+    c.rect(98.5, 24, 3, 10, rx=1.5, fill=WHITE)
+    c.circle(100, 38.5, 1.8, fill=WHITE)
+    c.text(120, 37, "Links are turned off in this host", 15, PLUM, anchor="start")
+
+
+def build(reg):
+    intro_screen(reg)
+    play_button(reg)
+    intro_credits(reg)
+    sound(reg)
+    links_checker(reg)
+    root = reg.symbol("StageRoot")
+    c = root.state()
+    c.use("intro_screen_mc", "intro_screen")
+    c.use("scenario_1", "scenario")
+    c.use("credits_mc_194", "credits_mc")
+    c.use("play_mc_189", "play_button")
+    c.use("other_menu_140", "other_menu")
+    c.use("save_menu_150", "save_menu")
+    c.use("main_menu_88", "main_menu")
+    c.use("sound_icon", "play_stop", 36, 36)
+    c.use("sound_button", "mySoundButton", 36, 36)
+    c.use("externalLinksChecker_198", "links_checker")
