@@ -20,6 +20,9 @@
 #include "engine/content/loader.h"
 #include "engine/display/stage.h"
 #include "tests/content/fixture.h"
+#if CONTENT_BENCH_RENDER
+#include "engine/render/renderer.h"
+#endif
 
 namespace {
 
@@ -107,6 +110,22 @@ void registerPackage(const std::string& label, std::vector<uint8_t> bytes,
         }
         s.counters["views"] = static_cast<double>(views);
       })->UseManualTime());
+#if CONTENT_BENCH_RENDER
+  // The yardstick for building the tree: one full redraw of its stage with the look cache warm.
+  configure(
+      benchmark::RegisterBenchmark((label + "/full frame").c_str(), [library](benchmark::State& s) {
+        display::Stage stage;
+        stage.instantiate(library, library->root, stage.root());
+        render::Renderer renderer;
+        render::Image image(static_cast<int>(library->stageWidth),
+                            static_cast<int>(library->stageHeight));
+        renderer.drawFrame(stage, image);
+        for (auto _ : s) {
+          renderer.invalidateAll();
+          benchmark::DoNotOptimize(renderer.drawFrame(stage, image));
+        }
+      }));
+#endif
 }
 
 }  // namespace
@@ -163,6 +182,10 @@ int main(int argc, char** argv) {
     std::printf("  %-8s read %9.1f  verify %9.1f  convert %9.1f  instantiate %9.1f", label.c_str(),
                 at("read"), verify, parse - verify, at("instantiate"));
     if (at("read+verify+convert") >= 0) std::printf("  (loadFile %.1f)", at("read+verify+convert"));
+    if (at("full frame") > 0) {
+      std::printf("  full frame %.1f: instantiate is %.1f%% of it", at("full frame"),
+                  100 * at("instantiate") / at("full frame"));
+    }
     std::printf("\n");
   }
   return 0;
