@@ -95,6 +95,7 @@ TEST(Reader, PlacementAttributes) {
     <symbol id="Root">
       <use href="#Dot" data-name="tinted" data-color="1 0.5 0 1 200, 150, 50 0" data-visible="0"/>
       <g opacity="0.5"><use href="#Dot" data-color="1 1 1 1 0 0 0 100" opacity="0.5"/></g>
+      <g visibility="hidden"><use href="#Dot" data-visible="1"/></g>
     </symbol>)svg");
   ASSERT_TRUE(r) << r.error;
   const StateItems& items = symbolOf(r, "Root").states.at(0);
@@ -106,6 +107,7 @@ TEST(Reader, PlacementAttributes) {
   EXPECT_TRUE(faded.visible);
   EXPECT_DOUBLE_EQ(faded.color.am, 0.25);
   EXPECT_DOUBLE_EQ(faded.color.ao, 25);
+  EXPECT_FALSE(placementAt(items, 2).visible);
 }
 
 TEST(Reader, StatesAndLooks) {

@@ -1054,6 +1054,8 @@ class Reader {
       if (v != "0" && v != "1") fail(where, "data-visible must be 0 or 1, not " + inQuotes(v));
       p.visible = v == "1";
     }
+    // Hidden in a viewer, hidden at start in the game.
+    if (!s.visible) p.visible = false;
     if (tooLarge(p.matrix) || tooLarge(p.color.rm) || tooLarge(p.color.gm) ||
         tooLarge(p.color.bm) || tooLarge(p.color.am) || tooLarge(p.color.ro) ||
         tooLarge(p.color.go) || tooLarge(p.color.bo) || tooLarge(p.color.ao))
