@@ -261,6 +261,7 @@ TEST(Pack, MissingFontNamesTheText) {
   ASSERT_FALSE(report.ok());
   EXPECT_NE(report.errors[0].find("stage.svg:"), std::string::npos) << report.errors[0];
   EXPECT_NE(report.errors[0].find("no font"), std::string::npos) << report.errors[0];
+  EXPECT_FALSE(fs::exists(tmp.path() / "out"));
 }
 
 TEST(Pack, AFailedRunKeepsTheEarlierPackagesAndNoTemporaries) {
