@@ -233,10 +233,11 @@ TEST(Reader, GradientsInBoundingBoxAndUserSpace) {
       </g>
       <rect width="10" height="10" fill="url(#single)"/>
       <line x2="10" stroke="url(#box)"/>
+      <rect width="10" height="10" fill="url(#elsewhere) teal"/>
     </symbol>)svg");
   ASSERT_TRUE(r) << r.error;
   const StateItems& items = symbolOf(r, "Root").states.at(0);
-  ASSERT_EQ(items.size(), 4u);  // no area, no bounding-box paint: the line draws nothing
+  ASSERT_EQ(items.size(), 5u);  // no area, no bounding-box paint: the line draws nothing
 
   const display::Paint& box = shapeAt(items, 0).fill;
   EXPECT_EQ(box.kind, PaintKind::Linear);
@@ -278,6 +279,7 @@ TEST(Reader, GradientsInBoundingBoxAndUserSpace) {
   const display::Paint& single = shapeAt(items, 3).fill;
   EXPECT_EQ(single.kind, PaintKind::Solid);
   EXPECT_EQ(single.color, (Rgba{0, 0, 128, 255}));
+  EXPECT_EQ(shapeAt(items, 4).fill.color, (Rgba{0, 128, 128, 255}));  // the fallback colour
 }
 
 TEST(Reader, PaintOrderPutsTheStrokeUnderTheFill) {

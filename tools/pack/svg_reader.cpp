@@ -855,6 +855,11 @@ class Reader {
         break;
     }
     auto found = ids_.find(spec.ref);
+    if (found == ids_.end() && spec.fallback) {
+      // "url(#id) fallback": the fallback paints when the gradient is not there.
+      PaintSpec fallback{*spec.fallback, spec.fallbackColor, {}, {}, {}};
+      return resolvePaint(d, fallback, s, alpha, box, ctm, where);
+    }
     if (found == ids_.end()) fail(where, "unknown gradient " + inQuotes("#" + spec.ref));
     if (found->second.kind != Definition::Kind::Gradient)
       fail(where, inQuotes("#" + spec.ref) + " is a symbol, not a gradient");
