@@ -67,7 +67,9 @@ struct EventLoop::Impl {
     syncDisplay();
     if (stage.revision() != lastRevision) {
       lastRevision = stage.revision();
-      if (redraw) s().runUserCode([&] { redraw(); });
+      if (!redraw) return;
+      auto hook = redraw;  // the hook may replace itself
+      s().runUserCode([&] { hook(); });
     }
   }
 };

@@ -49,7 +49,9 @@ class Behaviour {
  public:
   virtual ~Behaviour() = default;
   // Each arrival at a state: at creation (state 1), by a command (even to the current state) or by
-  // playing. Runs whether the view is visible or not.
+  // playing. Runs whether the view is visible or not. A button's behaviour hears arrived(1) once,
+  // at creation. A creation arrival is dropped when a parent's script has already sent the new view
+  // to another state (that state's script has run instead).
   virtual void arrived(int state) = 0;
 };
 
@@ -111,7 +113,9 @@ class ViewRef {
   int state() const;  // 1-based
   int stateCount() const;
   bool playing() const;
-  // Moves to n, holds there, updates the timeline children and runs the scripts.
+  // Moves to n, holds there, updates the timeline children and runs the scripts. A kept timeline
+  // child keeps what code set on it (position and scale, colour, visibility, handlers); what code
+  // never set follows the new state's placement, so the art can move it from state to state.
   Status showState(int n);
   void hold();  // stay at the current state; no script runs
   void play();  // from the next display tick on, move one state per tick
@@ -146,7 +150,8 @@ class ViewRef {
   const Look* hitLook() const;
 
   // Box of this view and its visible descendants from their current looks, in the coordinates of
-  // `space` (the root when empty). nullopt when nothing is drawn.
+  // `space` (the root when empty). nullopt when nothing is drawn. A hidden view asked for its own
+  // box gives it as if shown, as Flash does; hidden descendants add nothing.
   std::optional<Rect> bounds(ViewRef space = {}) const;
   // Strict overlap of the two boxes in root coordinates; false when either has no box.
   bool hitTestObject(ViewRef other) const;
@@ -172,7 +177,8 @@ class Stage {
   Stage(const Stage&) = delete;
   Stage& operator=(const Stage&) = delete;
 
-  // The screen's root: a code-made container at the origin, in device pixels.
+  // The screen's root: a code-made container at the origin, in device pixels. It stays there
+  // (geometry changes on it are refused) and cannot be removed.
   ViewRef root();
 
   // A code-made view with one empty state, added in front of parent's children.

@@ -9,23 +9,12 @@
 
 namespace dressup::display {
 
+using detail::finite;
 using detail::View;
 
 namespace {
 
 const std::string kEmpty;
-
-bool finite(const Matrix& m) {
-  return std::isfinite(m.xx) && std::isfinite(m.yx) && std::isfinite(m.xy) && std::isfinite(m.yy) &&
-         std::isfinite(m.x0) && std::isfinite(m.y0);
-}
-
-bool finite(const ColorTransform& c) {
-  for (double v : {c.rm, c.gm, c.bm, c.am, c.ro, c.go, c.bo, c.ao}) {
-    if (!std::isfinite(v)) return false;
-  }
-  return true;
-}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -181,6 +182,49 @@ TEST_F(Bounds, OverlapIsStrict) {
     other.setPosition(c.at.x, c.at.y);
     EXPECT_EQ(a.hitTestObject(other), c.overlaps);
     EXPECT_EQ(other.hitTestObject(a), c.overlaps);
+  }
+}
+
+// The renderer and the loop redraw only when the revision moves.
+TEST_F(Bounds, RevisionMovesWithWhatShowsAndOnlyThen) {
+  SymbolIndex two = b.view("", {state({}), state({})});
+  ViewRef v = stage.instantiate(lib, two, stage.root());
+  stage.instantiate(lib, box, stage.root());  // a sibling to restack against
+  ColorTransform tint;
+  tint.ro = 50;
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"position", [&] { v.setPosition(3, 4); }, true},
+      {"same position", [&] { v.setPosition(3, 4); }, false},
+      {"scale", [&] { v.setScaleY(2); }, true},
+      {"matrix", [&] { v.setMatrix(Matrix::translate(1, 1)); }, true},
+      {"visibility", [&] { v.setVisible(false); }, true},
+      {"same visibility", [&] { v.setVisible(false); }, false},
+      {"colour", [&] { v.setColorTransform(tint); }, true},
+      {"state", [&] { v.showState(2); }, true},
+      {"same state again", [&] { v.showState(2); }, false},
+      {"stacking", [&] { v.setIndex(1); }, true},
+      {"same stacking", [&] { v.setIndex(1); }, false},
+      {"child added", [&] { stage.createContainer(v); }, true},
+      {"child removed", [&] { stage.remove(v.childAt(0)); }, true},
+      {"pointer flags",
+       [&] {
+         v.setPointerTarget(false);
+         v.setChildrenPointerTargets(false);
+         v.setHandCursor(true);
+       },
+       false},
+      {"a hold", [&] { v.hold(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t before = stage.revision();
+    c.change();
+    EXPECT_EQ(stage.revision() != before, c.shows);
   }
 }
 

@@ -15,7 +15,8 @@ class Loop : public ::testing::Test {
  protected:
   void SetUp() override {
     LibraryBuilder b;
-    twoStates = b.view("", {state(look({rect(0, 0, 10, 10)})), state(look({rect(0, 0, 20, 20)}))});
+    twoStates =
+        b.view("blink", {state(look({rect(0, 0, 10, 10)})), state(look({rect(0, 0, 20, 20)}))});
     lib = b.done();
   }
   // "name@time" for each event, in the order the loop delivers them.
@@ -58,6 +59,9 @@ TEST_F(Loop, TimersTickTheirRepeatCountThenStopForGood) {
 
 TEST_F(Loop, TasksRunAsLaterEventsAndTiesKeepTheirOrder) {
   loop.setFrameRate(10);  // display ticks every 100 ms
+  bind(stage, "blink", [&](ViewRef, int n) {
+    if (n == 2) events.push_back("display@" + std::to_string(loop.now()));
+  });
   stage.instantiate(lib, twoStates, stage.root());
   TimerId first = loop.createTimer(100, 1, [&] {
     events.push_back("first@" + std::to_string(loop.now()));
@@ -74,11 +78,9 @@ TEST_F(Loop, TasksRunAsLaterEventsAndTiesKeepTheirOrder) {
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(loop.nextDueTime(), 0);
 
-  uint64_t ticksBefore = stage.revision();
   loop.advanceTo(100);
-  EXPECT_EQ(events,
-            (std::vector<std::string>{"task@0", "first@100", "posted by first@100", "second@100"}));
-  EXPECT_GT(stage.revision(), ticksBefore);  // the display tick came last, at 100 too
+  EXPECT_EQ(events, (std::vector<std::string>{"task@0", "first@100", "posted by first@100",
+                                              "second@100", "display@100"}));
 }
 
 TEST_F(Loop, TimerCallbacksMayMakeAndStopTimers) {

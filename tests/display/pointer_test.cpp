@@ -234,6 +234,18 @@ TEST_F(PointerScene, DispatchRunsTheHandlersWiredBeforeIt) {
   EXPECT_EQ(late, 1);
 }
 
+TEST_F(PointerScene, NamedEventsReachOnlyTheEmitter) {
+  ViewRef panel = stage.root().child("panel");
+  ViewRef item = panel.child("item");
+  std::vector<std::string> heard;
+  item.on("gameLoaded", {"item", [&] { heard.push_back("item"); }});
+  panel.on("gameLoaded", {"panel", [&] { heard.push_back("panel"); }});
+  item.emit("gameLoaded");
+  EXPECT_EQ(heard, (std::vector<std::string>{"item"}));
+  item.emit("other");
+  EXPECT_EQ(heard.size(), 1u);
+}
+
 TEST_F(PointerScene, HandCursorFollowsTheTargetAndItsPath) {
   stage.root().child("panel").setHandCursor(true);
   stage.pointerMove({220, 20});  // item, inside panel

@@ -58,8 +58,13 @@ TEST_F(Timeline, ConstructionBuildsTheTreeThenRunsScriptsParentsFirst) {
   ViewRef top = stage.instantiate(lib, holder, stage.root(), "top");
   EXPECT_EQ(log,
             (std::vector<std::string>{"make holder_cls", "make d_cls", "holder_cls:1", "d_cls:1"}));
-  EXPECT_TRUE(top.child("d").behaviour());
-  EXPECT_EQ(top.child("d").className(), "d_cls");
+  ViewRef d = top.child("d");
+  EXPECT_TRUE(d.behaviour());
+  EXPECT_EQ(d.className(), "d_cls");
+  EXPECT_EQ(stage.root().find("top/d"), d);
+  EXPECT_EQ(stage.root().find("@holder_cls/d"), d);
+  EXPECT_EQ(stage.root().find("@d_cls"), d);
+  EXPECT_EQ(d.find(""), d);
 }
 
 TEST_F(Timeline, EnteringAStateKeepsRemovesAndCreatesChildren) {

@@ -571,8 +571,9 @@ def extra_look(c, n):
 
 def hit_shapes(c):
     gold, gold_line = (255, 210, 90), (222, 150, 40)
-    for x, y, r in ((-100, 30, 13), (98, 70, 11), (-104, 190, 10), (102, 220, 13), (-98, 350, 11),
-                    (100, 390, 10)):
+    # kept within 108 units of the centre line, like the rest of the doll
+    for x, y, r in ((-96, 30, 10), (96, 70, 9), (-97, 190, 9), (96, 220, 10), (-96, 350, 9),
+                    (97, 390, 9)):
         c.poly(star_points(x, y, r), fill=gold, stroke=gold_line, sw=2)
     for x, y, col in ((-84, 110, (255, 150, 190)), (86, 140, (170, 220, 200)),
                       (-88, 280, (200, 180, 240)), (84, 300, (255, 150, 190)),
@@ -580,7 +581,7 @@ def hit_shapes(c):
         c.circle(x, y, 4, fill=col)
     pink, pink_line = (255, 128, 170), (206, 70, 120)
     for side in SIDES:
-        c.path(f"M {side * 78},-52 L {side * 106},-56 L {side * 96},-42 L {side * 106},-28 L {side * 78},-32 Z",
+        c.path(f"M {side * 78},-52 L {side * 104},-56 L {side * 94},-42 L {side * 104},-28 L {side * 78},-32 Z",
                fill=shade(pink, 0.85), stroke=pink_line, sw=2.5)
     c.path("M -84,-58 Q 0,-70 84,-58 L 84,-30 Q 0,-42 -84,-30 Z", fill=pink, stroke=pink_line, sw=2.5)
     c.text(0, -40, "Fabulous!", 17, (255, 255, 255))

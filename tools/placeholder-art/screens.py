@@ -36,7 +36,7 @@ def build(reg):
     c.use("btn_done", "done_bt", 52, 372)
     c = bar.state()  # finished: a ribbon, nothing to press
     pink, line = (255, 150, 190), (206, 80, 130)
-    for x, tip in ((566, 548), (774, 792)):
+    for x, tip in ((566, 550), (770, 786)):
         c.poly([(x, 38), (tip, 36), (tip + (8 if tip > x else -8), 54), (tip, 72), (x, 70)],
                fill=shade(pink, 0.85), stroke=line, sw=2.5)
     c.path("M 572,30 Q 670,18 768,30 L 768,70 Q 670,58 572,70 Z", fill=pink, stroke=line, sw=2.5)

@@ -30,7 +30,7 @@ def backdrop(reg):
     for y in (500, 536, 574):
         c.line(0, y, 800, y, (228, 198, 160), sw=2.5)
     for x, y in ((120, 470), (330, 500), (90, 536), (260, 574), (410, 536)):
-        c.line(x, y, x, y + (30 if y < 574 else 26), (228, 198, 160), sw=2.5)
+        c.line(x, y, x, y + (30 if y < 574 else 22), (228, 198, 160), sw=2.5)
     # mirror behind the doll
     c.ellipse(225, 256, 132, 204, fill=(252, 222, 160), stroke=(222, 172, 96), sw=4)
     c.ellipse(225, 256, 114, 186, fill=(216, 236, 248), stroke=(196, 214, 232), sw=2.5)

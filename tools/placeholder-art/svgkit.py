@@ -2,9 +2,9 @@
 placements, written as the SVG that tools/pack reads, plus a flattening preview writer that shows
 chosen states so the art can be looked at with any SVG viewer.
 
-Only absolute M, L, Q, C and Z path commands are written, transforms only on placements, and text
-is placed by its start point (widths come from the bundled font), so that the packer needs no more
-of SVG than the authoring format promises."""
+Only absolute M, L, Q, C and Z path commands are written and transforms only on placements, so
+that the packer needs no more of SVG than the authoring format promises. Text widths for the
+layout's boxes come from the bundled font's advance widths."""
 
 import math
 import re
@@ -270,17 +270,15 @@ class Canvas:
                           f'stroke-linecap="round"{o}/>')
 
     def text(self, x, y, s, size, fill, anchor="middle", weight="bold"):
-        """Text whose baseline is y; anchor middle or end is turned into a start point."""
+        """Text whose baseline is y, anchored at x (start, middle or end)."""
         w = FONTS[weight].width(s, size)
-        if anchor == "middle":
-            x -= w / 2
-        elif anchor == "end":
-            x -= w
-        self.box.add(x, y - size * 0.75)
-        self.box.add(x + w, y + size * 0.2)
+        x0 = x - (w / 2 if anchor == "middle" else w if anchor == "end" else 0)
+        self.box.add(x0, y - size * 0.75)
+        self.box.add(x0 + w, y + size * 0.2)
         fw = ' font-weight="bold"' if weight == "bold" else ""
+        ta = f' text-anchor="{anchor}"' if anchor != "start" else ""
         self.items.append(f'<text x="{num(x)}" y="{num(y)}" font-family="{FONT_FAMILY}"{fw} '
-                          f'font-size="{num(size)}" fill="{hexc(fill)}">{escape(s)}</text>')
+                          f'font-size="{num(size)}"{ta} fill="{hexc(fill)}">{escape(s)}</text>')
         return w
 
     def use(self, href, name, tx=0.0, ty=0.0, sx=1.0, sy=None, color=None, visible=True):

@@ -1,6 +1,6 @@
 """Interface pieces shared by the screens: palette, push buttons and drawn icons."""
 
-from svgkit import light, shade
+from svgkit import FONTS, light, shade
 
 PLUM = (118, 58, 112)
 CREAM = (255, 246, 230)
@@ -17,6 +17,11 @@ def button(reg, sid, w, h, colour, label=None, label_size=16, icon=None, round_=
     """A push button centred on its origin: rest, press (sunk by 2 units) and hit looks.
     icon(c, dy) draws on the face; below is a label under a round button."""
     line = shade(colour, 0.68)
+    if label and not round_:
+        room = w - 12 - (abs(label_dx) * 2)
+        wide = FONTS["bold"].width(label, label_size)
+        if wide > room:  # shrink a long label to fit its face
+            label_size = round(label_size * room / wide, 1)
 
     def outline(c, dy, **st):
         if round_:

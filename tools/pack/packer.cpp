@@ -1,0 +1,241 @@
+#include "tools/pack/packer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/content/contract.h"
+#include "engine/content/loader.h"
+#include "tools/pack/package_writer.h"
+#include "tools/pack/svg_reader.h"
+
+namespace dressup::pack {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool readFile(const fs::path& path, std::string& out, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = path.string() + ": cannot read (" + std::strerror(errno) + ")";
+    return false;
+  }
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) {
+    error = path.string() + ": cannot read";
+    return false;
+  }
+  out = std::move(s).str();
+  return true;
+}
+
+// The regular files of `dir` whose extension is `ext` (no case), sorted by name so that the
+// packages do not depend on the order in which the file system lists them.
+std::vector<fs::path> filesWithExtension(const fs::path& dir, std::string_view ext) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    std::string e = entry.path().extension().string();
+    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (e == ext && entry.is_regular_file(ec)) out.push_back(entry.path());
+  }
+  std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
+    return a.filename().string() < b.filename().string();
+  });
+  return out;
+}
+
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const fs::path& target) {
+    std::string pattern =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    name_.assign(pattern.begin(), pattern.end());
+    name_.push_back('\0');
+    fd_ = ::mkstemp(name_.data());
+    created_ = fd_ >= 0;
+  }
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (created_ && !committed_) ::unlink(name_.data());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool opened() const { return fd_ >= 0; }
+  bool write(std::span<const uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  bool commit(const fs::path& target) {
+    // The packages are read by the game as they are, so the temporary gets the usual mode.
+    ::fchmod(fd_, 0644);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return false;
+    if (::rename(name_.data(), target.c_str()) != 0) return false;
+    committed_ = true;
+    return true;
+  }
+
+ private:
+  std::vector<char> name_;
+  int fd_ = -1;
+  bool created_ = false;
+  bool committed_ = false;
+};
+
+// A breach names the contract's line; the art's line of the class it is about helps as much.
+std::string withArtLocation(const std::string& breach,
+                            const std::map<std::string, SourceLoc>& definedAt) {
+  size_t at = breach.find(": class ");
+  if (at == std::string::npos) return breach;
+  size_t begin = at + 8;
+  size_t end = breach.find_first_of(" :", begin);
+  auto found = definedAt.find(breach.substr(begin, end - begin));
+  if (found == definedAt.end()) return breach;
+  return breach + " (" + found->first + " is at " + found->second.str() + ")";
+}
+
+// The art contract's breaches by the scene, all of them; or the reason the check cannot run.
+std::vector<std::string> checkContract(const fs::path& contractPath, const display::Library& scene,
+                                       const std::map<std::string, SourceLoc>& definedAt) {
+  std::string text, error;
+  if (!readFile(contractPath, text, error)) return {error};
+  std::vector<std::string> errors;
+  std::optional<content::Contract> contract =
+      content::parseContract(text, contractPath.string(), errors);
+  if (!contract) return errors;
+  std::vector<std::string> breaches;
+  for (const std::string& b : content::checkContract(scene, *contract))
+    breaches.push_back(withArtLocation(b, definedAt));
+  return breaches;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
+  std::error_code ec;
+  if (!path.parent_path().empty()) fs::create_directories(path.parent_path(), ec);
+  TemporaryFile tmp(path.parent_path().empty() ? fs::path(".") / path : path);
+  if (!tmp.opened()) {
+    error = path.string() + ": cannot create a file beside it (" + std::strerror(errno) + ")";
+    return false;
+  }
+  if (!tmp.write(bytes) || !tmp.commit(path)) {
+    error = path.string() + ": cannot write (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+SceneResult readAssets(const PackOptions& options) {
+  SceneResult result;
+  Scene& scene = result.scene;
+  scene.frameRate = options.frameRate;
+  scene.stageWidth = options.stageWidth;
+  scene.stageHeight = options.stageHeight;
+  scene.rootClass = options.rootClass;
+
+  fs::path artDir = options.assetsDir / "art";
+  std::error_code ec;
+  if (!fs::is_directory(artDir, ec)) {
+    result.errors.push_back(artDir.string() + ": no such folder");
+    return result;
+  }
+  std::vector<SvgSource> sources;
+  for (const fs::path& file : filesWithExtension(artDir, ".svg")) {
+    SvgSource source;
+    source.name = file.string();
+    std::string error;
+    if (!readFile(file, source.text, error)) {
+      result.errors.push_back(error);
+      return result;
+    }
+    sources.push_back(std::move(source));
+  }
+  ReadOptions readOptions;
+  readOptions.fontsDir = options.assetsDir / "fonts";
+  readOptions.viewportWidth = options.stageWidth;
+  readOptions.viewportHeight = options.stageHeight;
+  ReadResult read = readSymbols(sources, readOptions);
+  if (!read) {
+    result.errors.push_back(read.error);
+    return result;
+  }
+  scene.symbols = std::move(read.symbols);
+  result.definedAt = std::move(read.definedAt);
+  if (!result.definedAt.count(scene.rootClass)) {
+    result.errors.push_back(artDir.string() + ": no <symbol id=\"" + scene.rootClass +
+                            "\"> for the root of the scene");
+    return result;
+  }
+
+  fs::path soundDir = options.assetsDir / "sound";
+  for (const fs::path& file : filesWithExtension(soundDir, ".ogg")) {
+    Sound sound;
+    sound.name = file.stem().string();
+    std::string data, error;
+    if (!readFile(file, data, error)) {
+      result.errors.push_back(error);
+      return result;
+    }
+    if (data.compare(0, 4, "OggS") != 0) {
+      result.errors.push_back(file.string() + ": not an OGG file");
+      return result;
+    }
+    sound.encoded.assign(data.begin(), data.end());
+    scene.sounds.push_back(std::move(sound));
+  }
+  return result;
+}
+
+PackReport packAssets(const PackOptions& options) {
+  PackReport report;
+  SceneResult read = readAssets(options);
+  if (!read) {
+    report.errors = std::move(read.errors);
+    return report;
+  }
+  std::vector<uint8_t> scene = writeScenePackage(read.scene);
+  std::vector<uint8_t> appli = writeWrapperPackage(read.scene, scene);
+  // The game's own loader reads both back: what it would refuse is never written.
+  content::LoadResult loaded = content::parsePackage(scene);
+  content::LoadResult wrapper = content::parsePackage(appli);
+  if (!loaded || !wrapper) {
+    report.errors.push_back(
+        options.assetsDir.string() +
+        ": the loader refuses the package made of it: " + (loaded ? wrapper.error : loaded.error));
+    return report;
+  }
+  if (options.contractPath) {
+    report.errors = checkContract(*options.contractPath, *loaded.library, read.definedAt);
+    if (!report.ok()) return report;
+  }
+  std::string error;
+  if (!writeFileAtomically(options.scenePath, scene, error) ||
+      !writeFileAtomically(options.appliPath, appli, error)) {
+    report.errors.push_back(error);
+    return report;
+  }
+  report.symbols = read.scene.symbols.size();
+  report.sceneBytes = scene.size();
+  report.appliBytes = appli.size();
+  return report;
+}
+
+}  // namespace dressup::pack

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "tools/pack/model.h"
+
+namespace dressup::pack {
+
+struct PackOptions {
+  std::filesystem::path assetsDir;  // holds art/*.svg, sound/*.ogg, fonts/
+  std::filesystem::path scenePath;  // the game-scene package
+  std::filesystem::path appliPath;  // the wrapper that the game loads
+  std::string rootClass = "StageRoot";
+  float frameRate = 24;
+  float stageWidth = 800;
+  float stageHeight = 600;
+  std::optional<std::filesystem::path> contractPath;
+};
+
+struct SceneResult {
+  Scene scene;
+  std::map<std::string, SourceLoc> definedAt;  // class -> where its <symbol> is
+  std::vector<std::string> errors;             // `file:line: what`
+  explicit operator bool() const { return errors.empty(); }
+};
+
+// Reads assets/ into a scene; writes nothing.
+SceneResult readAssets(const PackOptions& options);
+
+struct PackReport {
+  std::vector<std::string> errors;
+  size_t symbols = 0;
+  size_t sceneBytes = 0;
+  size_t appliBytes = 0;
+  bool ok() const { return errors.empty(); }
+};
+
+// Reads, checks and writes both packages. On any error neither output is touched.
+PackReport packAssets(const PackOptions& options);
+
+// Writes through a temporary file in the same folder, renamed into place; on failure the
+// temporary is removed and `path` is left as it was.
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                         std::string& error);
+
+}  // namespace dressup::pack

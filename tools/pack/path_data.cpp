@@ -1,0 +1,380 @@
+#include "tools/pack/path_data.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <numbers>
+
+#include "tools/pack/scanner.h"
+
+namespace dressup::pack {
+
+using display::PathVerb;
+using display::Point;
+
+namespace {
+
+class PathBuilder {
+ public:
+  explicit PathBuilder(display::Path& path) : path_(path) {}
+
+  void moveTo(Point p) {
+    // A moveto right after another only moves the pen.
+    if (!path_.verbs.empty() && path_.verbs.back() == PathVerb::Move) {
+      path_.points.back() = p;
+    } else {
+      path_.verbs.push_back(PathVerb::Move);
+      path_.points.push_back(p);
+    }
+    open_ = true;
+  }
+  void lineTo(Point p) {
+    reopen();
+    path_.verbs.push_back(PathVerb::Line);
+    path_.points.push_back(p);
+  }
+  void quadTo(Point c, Point p) {
+    reopen();
+    path_.verbs.push_back(PathVerb::Quad);
+    path_.points.insert(path_.points.end(), {c, p});
+  }
+  void cubicTo(Point c1, Point c2, Point p) {
+    reopen();
+    path_.verbs.push_back(PathVerb::Cubic);
+    path_.points.insert(path_.points.end(), {c1, c2, p});
+  }
+  void arcTo(Point from, double rx, double ry, double xAxisDegrees, bool largeArc, bool sweep,
+             Point to) {
+    if (from == to) return;
+    reopen();
+    appendArc(path_, from, rx, ry, xAxisDegrees, largeArc, sweep, to);
+  }
+  void close(Point start) {
+    if (!open_) return;
+    path_.verbs.push_back(PathVerb::Close);
+    open_ = false;
+    start_ = start;
+  }
+
+ private:
+  // Drawing on after a closepath starts a new subpath at the closed one's start.
+  void reopen() {
+    if (open_) return;
+    path_.verbs.push_back(PathVerb::Move);
+    path_.points.push_back(start_);
+    open_ = true;
+  }
+
+  display::Path& path_;
+  bool open_ = false;
+  Point start_;
+};
+
+int argumentCount(char command) {
+  switch (std::toupper(static_cast<unsigned char>(command))) {
+    case 'M':
+    case 'L':
+    case 'T':
+      return 2;
+    case 'H':
+    case 'V':
+      return 1;
+    case 'C':
+      return 6;
+    case 'S':
+    case 'Q':
+      return 4;
+    case 'A':
+      return 7;
+    case 'Z':
+      return 0;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+void appendArc(display::Path& path, Point from, double rx, double ry, double xAxisDegrees,
+               bool largeArc, bool sweep, Point to) {
+  auto line = [&] {
+    path.verbs.push_back(PathVerb::Line);
+    path.points.push_back(to);
+  };
+  if (from == to) return;
+  rx = std::fabs(rx);
+  ry = std::fabs(ry);
+  if (rx == 0 || ry == 0) return line();
+
+  // Endpoint to centre parameterisation (SVG implementation notes F.6.5 and F.6.6).
+  double phi = xAxisDegrees * std::numbers::pi / 180;
+  double c = std::cos(phi), s = std::sin(phi);
+  double dx = (from.x - to.x) / 2, dy = (from.y - to.y) / 2;
+  double x1 = c * dx + s * dy, y1 = -s * dx + c * dy;
+  double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
+  if (lambda > 1) {
+    double k = std::sqrt(lambda);
+    rx *= k;
+    ry *= k;
+  }
+  double num = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
+  double den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
+  double coef = den == 0 ? 0 : std::sqrt(std::max(0.0, num / den));
+  if (largeArc == sweep) coef = -coef;
+  double cx1 = coef * rx * y1 / ry, cy1 = -coef * ry * x1 / rx;
+  double cx = c * cx1 - s * cy1 + (from.x + to.x) / 2;
+  double cy = s * cx1 + c * cy1 + (from.y + to.y) / 2;
+
+  auto angle = [](double ux, double uy, double vx, double vy) {
+    return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+  };
+  double theta1 = angle(1, 0, (x1 - cx1) / rx, (y1 - cy1) / ry);
+  double delta = angle((x1 - cx1) / rx, (y1 - cy1) / ry, (-x1 - cx1) / rx, (-y1 - cy1) / ry);
+  if (!sweep && delta > 0) delta -= 2 * std::numbers::pi;
+  if (sweep && delta < 0) delta += 2 * std::numbers::pi;
+
+  // At most a quarter turn per cubic keeps the error far below a pixel at any size we draw.
+  int segments =
+      std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (std::numbers::pi / 2) - 1e-9)));
+  double step = delta / segments;
+  double k = 4.0 / 3.0 * std::tan(step / 4);
+  auto onEllipse = [&](double t) {
+    double ex = rx * std::cos(t), ey = ry * std::sin(t);
+    return Point{c * ex - s * ey + cx, s * ex + c * ey + cy};
+  };
+  auto derivative = [&](double t) {
+    double ex = -rx * std::sin(t), ey = ry * std::cos(t);
+    return Point{c * ex - s * ey, s * ex + c * ey};
+  };
+  double t = theta1;
+  Point p = from;
+  for (int i = 0; i < segments; ++i) {
+    double t2 = t + step;
+    Point d1 = derivative(t), d2 = derivative(t2);
+    Point end = i + 1 == segments ? to : onEllipse(t2);
+    path.verbs.push_back(PathVerb::Cubic);
+    path.points.push_back({p.x + k * d1.x, p.y + k * d1.y});
+    path.points.push_back({end.x - k * d2.x, end.y - k * d2.y});
+    path.points.push_back(end);
+    p = end;
+    t = t2;
+  }
+}
+
+PathDataResult parsePathData(std::string_view d) {
+  PathDataResult result;
+  PathBuilder out(result.path);
+  Scanner in(d);
+  auto fail = [&](size_t at, std::string message) {
+    result.path = {};
+    result.error = PathDataError{at, std::move(message)};
+    return result;
+  };
+
+  Point current, start, lastControl;
+  char previous = 0;  // the last command drawn, upper case, for the smooth curves' reflection
+  char command = 0;
+  in.skipSpaces();
+  while (!in.atEnd()) {
+    size_t commandAt = in.pos();
+    char c = in.peek();
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      if (argumentCount(c) < 0)
+        return fail(commandAt, std::string("unknown path command '") + c + "'");
+      command = c;
+      in.advance();
+    } else if (in.startsNumber()) {
+      if (command == 0) return fail(commandAt, "path data must start with a moveto (M or m)");
+      if (command == 'Z' || command == 'z') return fail(commandAt, "closepath takes no numbers");
+      // Implicit repetition; further pairs after a moveto are linetos.
+      if (command == 'M') command = 'L';
+      if (command == 'm') command = 'l';
+    } else {
+      return fail(commandAt, std::string("unexpected '") + c + "' in path data");
+    }
+    if (result.path.verbs.empty() && command != 'M' && command != 'm')
+      return fail(commandAt, "path data must start with a moveto (M or m)");
+
+    char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
+    bool relative = command != upper;
+    double a[7];
+    int count = argumentCount(command);
+    in.skipSpaces();
+    for (int i = 0; i < count; ++i) {
+      if (i > 0 && in.skipSeparator() && !in.startsNumber() &&
+          !(upper == 'A' && (i == 3 || i == 4)))
+        return fail(in.pos(), "expected a number after ','");
+      std::optional<double> v;
+      if (upper == 'A' && (i == 3 || i == 4)) {
+        auto f = in.flag();
+        if (!f) return fail(in.pos(), "expected an arc flag (0 or 1)");
+        v = *f ? 1 : 0;
+      } else {
+        v = in.number();
+      }
+      if (!v) {
+        if (in.atEnd())
+          return fail(in.pos(),
+                      std::string("'") + command + "' needs " + std::to_string(count) + " numbers");
+        return fail(in.pos(), std::string("bad number at '") + in.peek() + "'");
+      }
+      a[i] = *v;
+    }
+    Point base = relative ? current : Point{0, 0};
+    auto pt = [&](int i) { return Point{base.x + a[i], base.y + a[i + 1]}; };
+    switch (upper) {
+      case 'M':
+        current = start = pt(0);
+        out.moveTo(current);
+        break;
+      case 'L':
+        current = pt(0);
+        out.lineTo(current);
+        break;
+      case 'H':
+        current.x = base.x + a[0];
+        out.lineTo(current);
+        break;
+      case 'V':
+        current.y = (relative ? current.y : 0) + a[0];
+        out.lineTo(current);
+        break;
+      case 'C': {
+        Point c1 = pt(0), c2 = pt(2);
+        current = pt(4);
+        out.cubicTo(c1, c2, current);
+        lastControl = c2;
+        break;
+      }
+      case 'S': {
+        Point c1 = previous == 'C' || previous == 'S'
+                       ? Point{2 * current.x - lastControl.x, 2 * current.y - lastControl.y}
+                       : current;
+        Point c2 = pt(0);
+        current = pt(2);
+        out.cubicTo(c1, c2, current);
+        lastControl = c2;
+        break;
+      }
+      case 'Q': {
+        Point c1 = pt(0);
+        current = pt(2);
+        out.quadTo(c1, current);
+        lastControl = c1;
+        break;
+      }
+      case 'T': {
+        Point c1 = previous == 'Q' || previous == 'T'
+                       ? Point{2 * current.x - lastControl.x, 2 * current.y - lastControl.y}
+                       : current;
+        current = pt(0);
+        out.quadTo(c1, current);
+        lastControl = c1;
+        break;
+      }
+      case 'A': {
+        Point to = pt(5);
+        out.arcTo(current, a[0], a[1], a[2], a[3] != 0, a[4] != 0, to);
+        current = to;
+        break;
+      }
+      case 'Z':
+        out.close(start);
+        current = start;
+        break;
+    }
+    previous = upper;
+    in.skipSeparator();
+  }
+  // A trailing comma is left for nothing to follow.
+  if (!d.empty()) {
+    size_t end = d.find_last_not_of(" \t\r\n\f");
+    if (end != std::string_view::npos && d[end] == ',') return fail(end, "path data ends with ','");
+  }
+  // Only pen moves draw nothing.
+  if (std::all_of(result.path.verbs.begin(), result.path.verbs.end(),
+                  [](PathVerb v) { return v == PathVerb::Move; }))
+    result.path = {};
+  return result;
+}
+
+std::optional<display::Rect> pathBounds(const display::Path& path) {
+  std::optional<display::Rect> box;
+  auto add = [&](Point p) { box = display::unite(box, display::Rect{p.x, p.y, p.x, p.y}); };
+  // Roots in (0, 1) of a*t^2 + b*t + c.
+  auto roots = [](double a, double b, double c, double out[2]) {
+    int n = 0;
+    if (std::fabs(a) < 1e-12) {
+      if (std::fabs(b) > 1e-12) out[n++] = -c / b;
+    } else {
+      double disc = b * b - 4 * a * c;
+      if (disc >= 0) {
+        double q = std::sqrt(disc);
+        out[n++] = (-b + q) / (2 * a);
+        out[n++] = (-b - q) / (2 * a);
+      }
+    }
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+      if (out[i] > 0 && out[i] < 1) out[m++] = out[i];
+    return m;
+  };
+  size_t pi = 0;
+  Point cur;
+  for (PathVerb v : path.verbs) {
+    switch (v) {
+      case PathVerb::Move:
+      case PathVerb::Line:
+        cur = path.points[pi++];
+        add(cur);
+        break;
+      case PathVerb::Quad: {
+        Point c = path.points[pi], e = path.points[pi + 1];
+        pi += 2;
+        add(e);
+        for (int axis = 0; axis < 2; ++axis) {
+          double p0 = axis ? cur.y : cur.x, p1 = axis ? c.y : c.x, p2 = axis ? e.y : e.x;
+          double den = p0 - 2 * p1 + p2;
+          if (den != 0) {
+            double t = (p0 - p1) / den;
+            if (t > 0 && t < 1) {
+              double u = 1 - t;
+              add({u * u * cur.x + 2 * u * t * c.x + t * t * e.x,
+                   u * u * cur.y + 2 * u * t * c.y + t * t * e.y});
+            }
+          }
+        }
+        cur = e;
+        break;
+      }
+      case PathVerb::Cubic: {
+        Point c1 = path.points[pi], c2 = path.points[pi + 1], e = path.points[pi + 2];
+        pi += 3;
+        add(e);
+        for (int axis = 0; axis < 2; ++axis) {
+          double p0 = axis ? cur.y : cur.x, p1 = axis ? c1.y : c1.x, p2 = axis ? c2.y : c2.x,
+                 p3 = axis ? e.y : e.x;
+          double t[2];
+          int n = roots(3 * (-p0 + 3 * p1 - 3 * p2 + p3), 6 * (p0 - 2 * p1 + p2), 3 * (p1 - p0), t);
+          for (int i = 0; i < n; ++i) {
+            double u = 1 - t[i], tt = t[i];
+            double b0 = u * u * u, b1 = 3 * u * u * tt, b2 = 3 * u * tt * tt, b3 = tt * tt * tt;
+            add({b0 * cur.x + b1 * c1.x + b2 * c2.x + b3 * e.x,
+                 b0 * cur.y + b1 * c1.y + b2 * c2.y + b3 * e.y});
+          }
+        }
+        cur = e;
+        break;
+      }
+      case PathVerb::Close:
+        break;
+    }
+  }
+  return box;
+}
+
+void transformPath(display::Path& path, const display::Matrix& m) {
+  for (Point& p : path.points) p = m.apply(p);
+}
+
+}  // namespace dressup::pack
