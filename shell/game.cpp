@@ -1,11 +1,16 @@
 #include "shell/game.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/content/contract.h"
 #include "engine/content/loader.h"
 
 namespace dressup::shell {
+
+// The art contract (assets/contract.txt), compiled in.
+extern const std::string_view kArtContract;
 
 using display::ViewRef;
 
@@ -41,6 +46,15 @@ namespace {
 
 constexpr std::string_view kSceneBytes = "hulk_content";
 
+// Every name, state and count the game's code reaches: a scene that breaks it does not load.
+const content::Contract* artContract() {
+  static const std::optional<content::Contract> contract = [] {
+    std::vector<std::string> errors;
+    return content::parseContract(kArtContract, "contract.txt", errors);
+  }();
+  return contract ? &*contract : nullptr;
+}
+
 class Hulk : public display::Behaviour {
  public:
   Hulk(ViewRef self, game::Context& context) : self_(self), context_(context) {
@@ -58,7 +72,7 @@ class Hulk : public display::Behaviour {
     game::Context* context = &context_;
     // No outcome is listened for beyond showing the scene: a failure leaves the wrapper empty.
     content::loadBytes(
-        context_.loop, std::move(content_), content::LoadOptions{},
+        context_.loop, std::move(content_), content::LoadOptions{artContract()},
         [context, loader](display::LibraryPtr scene) {
           if (!loader || !scene) return;
           context->loop.setFrameRate(scene->frameRate);

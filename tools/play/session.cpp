@@ -352,6 +352,8 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
 
   stage_ = std::make_unique<display::Stage>();
   loop_ = std::make_unique<display::EventLoop>(*stage_);
+  // An error that escapes game code goes to the platform's report, and the game goes on.
+  stage_->setErrorSink([&p](std::string_view message) { p.log.unhandled(message); });
   p.setClock([loop = loop_.get()] { return loop->now(); });
   services_ = std::make_unique<platform::Services>(p.services());
   main_ = std::make_unique<shell::Main>(*loop_, *services_);

@@ -1,8 +1,11 @@
 #include "engine/platform/headless/headless.h"
 
+#include "engine/platform/jpeg/file_writer.h"
+#include "engine/platform/jpeg/jpeg_encoder.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -83,27 +86,7 @@ class HeadlessSaveDialogs::Dialog : public SaveDialog {
 
  private:
   static bool writeWhole(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::path temporary = path;
-    temporary += ".part";
-    {
-      std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-      if (!out) return false;
-      out.write(reinterpret_cast<const char*>(bytes.data()),
-                static_cast<std::streamsize>(bytes.size()));
-      out.close();
-      if (!out) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return false;
-      }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-      std::filesystem::remove(temporary, error);
-      return false;
-    }
-    return true;
+    return static_cast<bool>(writeFileAtomically(path, bytes));
   }
 
   HeadlessSaveDialogs& owner_;
@@ -151,20 +134,47 @@ void ScriptedRandom::setValues(std::vector<double> values) {
   values_.assign(values.begin(), values.end());
 }
 
-namespace {
-// Where the build has no JPEG encoder: every encoding fails, so an export ends quietly.
-class NoJpeg : public JpegEncoder {
- public:
-  std::optional<std::vector<uint8_t>> encode(const ImageView&, int) override {
-    return std::nullopt;
-  }
-};
-}  // namespace
+HeadlessJpeg::HeadlessJpeg() : real_(std::make_unique<TurboJpegEncoder>()) {}
+HeadlessJpeg::~HeadlessJpeg() = default;
 
-Platform::Platform() : audio(clock_), ads(clock_), jpeg(std::make_unique<NoJpeg>()), log(clock_) {}
+std::optional<std::vector<uint8_t>> HeadlessJpeg::encode(const ImageView& image, int quality) {
+  ++encoded_;
+  Picture picture;
+  picture.width = image.width;
+  picture.height = image.height;
+  picture.quality = quality;
+  if (image.pixels && image.width > 0 && image.height > 0 && image.stride >= image.width * 4) {
+    picture.rgba.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+    for (int y = 0; y < image.height; ++y) {
+      const uint8_t* row = image.pixels + static_cast<ptrdiff_t>(y) * image.stride;
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t* p = row + x * 4;  // premultiplied B, G, R, A
+        uint8_t* out = &picture.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+        uint8_t a = p[3];
+        auto straight = [a](uint8_t c) {
+          return a == 0 ? uint8_t(0) : static_cast<uint8_t>(std::min(255, (c * 255 + a / 2) / a));
+        };
+        out[0] = straight(p[2]);
+        out[1] = straight(p[1]);
+        out[2] = straight(p[0]);
+        out[3] = a;
+      }
+    }
+  }
+  last_ = std::move(picture);
+  if (failing_) return std::nullopt;
+  return real_->encode(image, quality);
+}
+
+HeadlessJpeg::Picture::Pixel HeadlessJpeg::Picture::at(int x, int y) const {
+  const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+Platform::Platform() : audio(clock_), ads(clock_), log(clock_) {}
 
 Services Platform::services() {
-  return Services{app, audio, ads, *jpeg, saveDialogs, host, log, log, random};
+  return Services{app, audio, ads, jpeg, saveDialogs, host, log, log, random};
 }
 
 }  // namespace dressup::platform::headless

@@ -169,6 +169,35 @@ class ScriptedRandom : public Random {
   size_t draws_ = 0;
 };
 
+// The real encoder, with a record of what it was given: the last picture, as an un-premultiplied
+// copy, and its quality.
+class HeadlessJpeg : public JpegEncoder {
+ public:
+  HeadlessJpeg();
+  ~HeadlessJpeg() override;
+  std::optional<std::vector<uint8_t>> encode(const ImageView& image, int quality) override;
+
+  struct Picture {
+    int width = 0;
+    int height = 0;
+    int quality = 0;
+    std::vector<uint8_t> rgba;  // straight R, G, B, A per pixel, row after row
+    struct Pixel {
+      uint8_t r, g, b, a;
+    };
+    Pixel at(int x, int y) const;
+  };
+  const std::optional<Picture>& lastPicture() const { return last_; }
+  size_t encoded() const { return encoded_; }
+  void setFailing(bool on) { failing_ = on; }  // an encoder that gives nothing
+
+ private:
+  std::unique_ptr<JpegEncoder> real_;
+  std::optional<Picture> last_;
+  size_t encoded_ = 0;
+  bool failing_ = false;
+};
+
 // Every service, owned in one place. The clock reads 0 until a loop's time is attached.
 class Platform {
   Clock clock_;  // first: the recorders below hold a reference to it
@@ -184,7 +213,7 @@ class Platform {
   HeadlessApplication app;
   HeadlessAudio audio;
   HeadlessAds ads;
-  std::unique_ptr<JpegEncoder> jpeg;
+  HeadlessJpeg jpeg;
   HeadlessSaveDialogs saveDialogs;
   HeadlessHost host;
   HeadlessLog log;
