@@ -90,7 +90,9 @@ TEST_P(LinksCheckerTest, ProbesOnlyOutsideTheStandalonePlayer) {
   EXPECT_EQ(run("log"), c.log);
   const auto& requests = session().platform().host.requests();
   EXPECT_EQ(requests.size(), c.probed ? 1u : 0u);
-  if (c.probed) EXPECT_EQ(requests[0], "");  // a request with no address
+  if (c.probed) {
+    EXPECT_EQ(requests[0], "");  // a request with no address
+  }
   // The game goes on.
   ok("advance 1000");
   ok("press play_button/play_bt");

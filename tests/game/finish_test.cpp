@@ -247,7 +247,7 @@ TEST_F(ScreenTest, ThePictureIsWhatTheScenarioShowsOverWhite) {
   ok("press other_menu/done_bt");
   layer("hit").setVisible(false);            // so that the corners show the white around the doll
   view("scenario/logo_print").showState(2);  // the export sets it itself
-  auto file = std::filesystem::temp_directory_path() / "dressup-picture-test.jpg";
+  auto file = tempPath("picture-test.jpg");
   std::filesystem::remove(file);
   std::string line = one("picture " + file.string());
   const auto& picture = session().platform().jpeg.lastPicture();
@@ -294,7 +294,7 @@ TEST_F(ScreenTest, ThePictureIsWhatTheScenarioShowsOverWhite) {
 TEST_F(ScreenTest, EachPressMakesAFreshExportAndCancelWritesNothing) {
   ok("press other_menu/done_bt");
   auto& dialogs = session().platform().saveDialogs;
-  auto file = std::filesystem::temp_directory_path() / "dressup-picture-again.jpg";
+  auto file = tempPath("picture-again.jpg");
   ok("press save_menu/picture_button/save_bt");  // answered with cancel
   EXPECT_EQ(dialogs.opened().size(), 1u);
   EXPECT_FALSE(dialogs.opened()[0].written);

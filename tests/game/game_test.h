@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,12 @@ namespace dressup::testing {
 
 inline std::string appliPak() {
   return DRESSUP_TEST_APPLI_PAK;
+}
+
+// A file name of this test process's own in the temporary folder.
+inline std::filesystem::path tempPath(std::string_view name) {
+  return std::filesystem::temp_directory_path() /
+         ("dressup-" + std::to_string(getpid()) + "-" + std::string(name));
 }
 
 class GameTest : public ::testing::Test {

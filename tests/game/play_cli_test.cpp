@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +17,9 @@ bool startsWith(const std::string& line, const std::string& prefix) {
 }
 
 std::vector<std::string> runPlay(const std::string& options, const std::string& script) {
-  auto input = std::filesystem::temp_directory_path() / "dressup-play-cli-script.txt";
+  auto input = std::filesystem::temp_directory_path() /
+               ("dressup-play-cli-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
   std::ofstream(input) << script;
   std::string command =
       std::string(DRESSUP_TEST_PLAY) + " " + options + " < " + input.string() + " 2>/dev/null";
@@ -38,7 +42,8 @@ std::vector<std::string> runPlay(const std::string& options, const std::string& 
 }
 
 TEST(PlayProgram, RunsAScriptOnTheRealGame) {
-  auto picture = std::filesystem::temp_directory_path() / "dressup-play-cli.jpg";
+  auto picture = std::filesystem::temp_directory_path() /
+                 ("dressup-play-cli-" + std::to_string(getpid()) + ".jpg");
   std::string script =
       "# the intro\n"
       "fit\n"

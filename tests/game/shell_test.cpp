@@ -81,7 +81,7 @@ TEST(ShellWithoutContent, BannerInterstitialsAndMenuKeyGoOn) {
     SCOPED_TRACE(content);
     std::filesystem::path file = content;
     if (file == "corrupt") {
-      file = std::filesystem::temp_directory_path() / "dressup-corrupt-Appli.pak";
+      file = tempPath("corrupt-Appli.pak");
       std::ofstream(file) << "not a package";
     }
     play::SessionOptions options;
