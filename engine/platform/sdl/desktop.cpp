@@ -45,6 +45,8 @@ struct Desktop::Impl {
    public:
     explicit DesktopApplication(Impl& d) : d_(d) {}
     void enterInteractiveFullScreen() override {
+      // A window that its host sized stays as it is.
+      if (d_.windowed) return;
       // The window opens full screen; this keeps it so if something took it out.
       if (!(SDL_GetWindowFlags(d_.window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
         SDL_SetWindowFullscreen(d_.window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -74,6 +76,9 @@ struct Desktop::Impl {
   bool handShown = false;
 
   std::filesystem::path installFolder;
+  bool windowed = false;
+  SaveDialogs* hostDialogs = nullptr;
+  Host* hostServices = nullptr;
   DesktopApplication app{*this};
   std::unique_ptr<MixerAudio> audio;  // opened once there is a window
   DesktopAds ads;
@@ -88,6 +93,7 @@ struct Desktop::Impl {
   Script* script = nullptr;
   Uint64 startTicks = 0;
   TimeMs virtualNow = 0;
+  bool running = false;  // between begin() and end() of a run
 
   bool windowClosed = false;
   bool pointerPressed = false;
@@ -255,10 +261,36 @@ struct Desktop::Impl {
     return wait;
   }
 
-  int run(display::EventLoop& loop, render::Renderer& r) {
+  void begin(display::EventLoop& loop) {
     loop.setRedrawHook([this] { drawPending = true; });
     startTicks = SDL_GetTicks64() - static_cast<Uint64>(std::max<TimeMs>(0, loop.now()));
     virtualNow = loop.now();
+    running = true;
+  }
+
+  void end(display::EventLoop& loop) {
+    loop.setRedrawHook({});
+    SDL_CaptureMouse(SDL_FALSE);
+    running = false;
+  }
+
+  bool step(display::EventLoop& loop, render::Renderer& r) {
+    if (!running) begin(loop);
+    dialogs.poll();
+    loop.advanceTo(std::max(now(), loop.now()));
+    SDL_Event e;
+    while (!done(loop) && SDL_PollEvent(&e)) handle(e, loop);
+    if (done(loop)) {
+      end(loop);
+      return false;
+    }
+    drawAndPresent(loop.stage(), r);
+    showCursor(loop.stage());
+    return true;
+  }
+
+  int run(display::EventLoop& loop, render::Renderer& r) {
+    begin(loop);
     std::optional<TimeMs> scriptDue = script ? std::optional<TimeMs>(virtualNow) : std::nullopt;
     SDL_Event e;
     while (true) {
@@ -286,8 +318,7 @@ struct Desktop::Impl {
         } while (!done(loop) && SDL_PollEvent(&e));
       }
     }
-    loop.setRedrawHook({});
-    SDL_CaptureMouse(SDL_FALSE);
+    end(loop);
     return 0;
   }
 };
@@ -319,9 +350,14 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
             "); start it from a desktop session";
     return nullptr;
   }
-  impl->window.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
-                                      SDL_WINDOWPOS_UNDEFINED, 800, 664,
-                                      SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI));
+  impl->windowed = options.windowSize.has_value();
+  impl->hostDialogs = options.saveDialogs;
+  impl->hostServices = options.host;
+  const ScreenSize windowSize = options.windowSize.value_or(ScreenSize{800, 664});
+  impl->window.reset(SDL_CreateWindow(
+      options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+      std::max(1, windowSize.width), std::max(1, windowSize.height),
+      (impl->windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) | SDL_WINDOW_ALLOW_HIGHDPI));
   if (!impl->window) {
     error = std::string("cannot open the game window: ") + SDL_GetError();
     return nullptr;
@@ -352,12 +388,19 @@ Desktop::~Desktop() = default;
 
 Services Desktop::services() {
   Impl& d = *impl_;
-  return Services{d.app, *d.audio, d.ads, d.jpeg, d.dialogs, d.host, d.log, d.errors, d.random};
+  SaveDialogs& dialogs = d.hostDialogs ? *d.hostDialogs : d.dialogs;
+  Host& host = d.hostServices ? *d.hostServices : d.host;
+  return Services{d.app, *d.audio, d.ads, d.jpeg, dialogs, host, d.log, d.errors, d.random};
 }
 
 int Desktop::run(display::EventLoop& loop, render::Renderer& renderer, Script* script) {
   impl_->script = script;
   return impl_->run(loop, renderer);
+}
+
+bool Desktop::step(display::EventLoop& loop, render::Renderer& renderer) {
+  impl_->script = nullptr;
+  return impl_->step(loop, renderer);
 }
 
 void Desktop::setPresentHook(std::function<void()> hook) {

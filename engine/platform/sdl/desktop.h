@@ -23,6 +23,12 @@ struct DesktopOptions {
   std::string title = "Dress-up";
   bool placeholderAds = false;          // stand-ins for the banner and the interstitials
   std::filesystem::path installFolder;  // empty: the program's own folder
+  // A window of this size in window units, at the display's pixel density, instead of full
+  // screen: for a host that gives the game an area of its own (a page in a browser).
+  std::optional<ScreenSize> windowSize;
+  // Services that such a host gives instead of the desktop's own.
+  SaveDialogs* saveDialogs = nullptr;
+  Host* host = nullptr;
 };
 
 // A run in virtual time, for benchmarks: instead of sleeping, the clock jumps to the next due
@@ -49,6 +55,11 @@ class Desktop {
 
   // Runs until the game quits or the window is closed; returns the exit status.
   int run(display::EventLoop& loop, render::Renderer& renderer, Script* script = nullptr);
+
+  // For hosts that run the loop themselves (a browser calls it once per animation frame): takes
+  // the input that has arrived, runs every event due by now, draws what changed and returns at
+  // once. False when the run is over (the game quit or the window closed).
+  bool step(display::EventLoop& loop, render::Renderer& renderer);
 
   // Called after each presented frame.
   void setPresentHook(std::function<void()> hook);
