@@ -1,0 +1,122 @@
+#include "engine/platform/web/browser.h"
+
+#include <emscripten/emscripten.h>
+#include <spawn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <utility>
+
+// browser_library.js
+extern "C" {
+void dressup_start_download(const uint8_t* bytes, int size, const char* name, const char* type);
+void dressup_open_in_new_tab(const char* url);
+int dressup_fit_canvas(int* width, int* height);
+void dressup_resume_sound_on_gesture();
+void dressup_record_first_frame();
+void dressup_report_game_ended();
+}
+
+// The desktop backend keeps a save dialog that runs a program; a page runs none (its own dialog
+// is a download), and the browser's C library has no way to.
+extern "C" int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_t*,
+                            const posix_spawnattr_t*, char* const[], char* const[]) {
+  return ENOSYS;
+}
+
+namespace dressup::platform::web {
+
+namespace {
+
+bool plainNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '-' || c == ' ' || c == '(' || c == ')';
+}
+
+std::string mediaType(std::string_view name) {
+  const auto dot = name.rfind('.');
+  std::string extension(dot == std::string_view::npos ? "" : name.substr(dot + 1));
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == "jpg" || extension == "jpeg") return "image/jpeg";
+  if (extension == "png") return "image/png";
+  return "application/octet-stream";
+}
+
+class DownloadSaveDialog final : public SaveDialog {
+ public:
+  void open(std::vector<uint8_t> bytes, std::string defaultFileName) override {
+    if (bytes.empty()) return;
+    const std::string name = downloadName(defaultFileName);
+    dressup_start_download(bytes.data(), static_cast<int>(bytes.size()), name.c_str(),
+                           mediaType(name).c_str());
+  }
+};
+
+struct PageLoop {
+  std::function<bool()> step;
+  std::function<void()> onEnd;
+};
+
+PageLoop& pageLoop() {
+  static PageLoop loop;
+  return loop;
+}
+
+void animationFrame() {
+  PageLoop& loop = pageLoop();
+  if (loop.step && loop.step()) return;
+  emscripten_cancel_main_loop();
+  loop.step = nullptr;
+  if (loop.onEnd) std::exchange(loop.onEnd, nullptr)();
+  dressup_report_game_ended();
+}
+
+}  // namespace
+
+std::string downloadName(std::string_view defaultFileName) {
+  constexpr std::string_view kFallback = "picture.jpg";
+  constexpr size_t kMaxLength = 200;
+  if (defaultFileName.empty() || defaultFileName.size() > kMaxLength) return std::string(kFallback);
+  if (defaultFileName.front() == '.' || defaultFileName.front() == ' ' ||
+      defaultFileName.back() == ' ' || defaultFileName.back() == '.')
+    return std::string(kFallback);
+  if (!std::all_of(defaultFileName.begin(), defaultFileName.end(), plainNameCharacter))
+    return std::string(kFallback);
+  return std::string(defaultFileName);
+}
+
+std::unique_ptr<SaveDialog> DownloadSaveDialogs::create() {
+  return std::make_unique<DownloadSaveDialog>();
+}
+
+ProbeResult BrowserHost::openPage(std::string_view url) {
+  if (url.empty()) return {ProbeResult::Outcome::Failed, "no address"};
+  if (!url.starts_with("https://") && !url.starts_with("http://"))
+    return {ProbeResult::Outcome::Failed, "only web addresses open"};
+  dressup_open_in_new_tab(std::string(url).c_str());
+  return {ProbeResult::Outcome::Opened, ""};
+}
+
+ScreenSize fitCanvasToPage() {
+  int width = 0, height = 0;
+  if (!dressup_fit_canvas(&width, &height)) return {800, 664};
+  return {std::max(1, width), std::max(1, height)};
+}
+
+void resumeSoundOnGesture() {
+  dressup_resume_sound_on_gesture();
+}
+
+void markFirstFrame() {
+  dressup_record_first_frame();
+}
+
+void runInPage(std::function<bool()> step, std::function<void()> onEnd) {
+  pageLoop() = PageLoop{std::move(step), std::move(onEnd)};
+  // 0 frames per second: the browser's animation frames.
+  emscripten_set_main_loop(animationFrame, 0, 1);
+}
+
+}  // namespace dressup::platform::web

@@ -1,0 +1,58 @@
+#pragma once
+
+// The browser's differences from the desktop backend, which the web program builds on: the page
+// runs the loop (one step per animation frame), a saved file is a download, the host is a
+// browser, sound starts at the first gesture that the browser accepts, and the canvas fills the
+// page at the device's pixel density. Everything else (drawing, pointer, keys, the mixer) is the
+// desktop backend's, as SDL gives it in a browser.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/platform/sdl/desktop.h"
+#include "engine/platform/services.h"
+
+namespace dressup::platform::web {
+
+// The name under which a download is offered: the game's default file name when it is a plain
+// file name, else a fixed one, so that nothing from outside can steer where or as what a file
+// lands.
+std::string downloadName(std::string_view defaultFileName);
+
+// Saving is a download of the bytes under the default file name; where the file goes is the
+// browser's (its download folder, or its own dialog).
+class DownloadSaveDialogs final : public SaveDialogs {
+ public:
+  std::unique_ptr<SaveDialog> create() override;
+};
+
+class BrowserHost final : public Host {
+ public:
+  HostKind kind() const override { return HostKind::Browser; }
+  // Web addresses open in a new tab with no access to this page; a request with no address, or
+  // with any other kind of address, fails as such.
+  ProbeResult openPage(std::string_view url) override;
+};
+
+// Sizes the canvas to the page and returns the page's size in CSS pixels, the window size to open.
+// The canvas gets as many pixels as whole device pixels fit, and a CSS size of exactly those
+// pixels, so that one canvas pixel is one device pixel.
+ScreenSize fitCanvasToPage();
+
+// Browsers start sound only after a gesture, and the end of a touch counts as one, not its
+// start: resumes the sound at each gesture until it plays.
+void resumeSoundOnGesture();
+
+// Records the time of the first frame that shows the game (for the page and its tests), once.
+void markFirstFrame();
+
+// Runs `step` at each of the page's animation frames until it returns false, then `onEnd`, and
+// tells the page that the game has ended. Does not return to its caller: the page keeps the
+// program, and everything on the caller's stack, alive.
+void runInPage(std::function<bool()> step, std::function<void()> onEnd);
+
+}  // namespace dressup::platform::web
