@@ -243,5 +243,11 @@ test('the game starts in a phone browser and plays by touch', async (t) => {
     assert.ok(differing <= maxDiffering, `${differing} pixels of the downloaded picture differ`);
   });
 
+  await t.test('the menu key ends the game, and the page says so', async () => {
+    await page.keyboard.press('ContextMenu');
+    await page.locator('#notice').waitFor({ state: 'visible', timeout: waitMs });
+    assert.match(await page.locator('#notice').textContent(), /game has ended/);
+  });
+
   assert.deepEqual(pageErrors, []);
 });
