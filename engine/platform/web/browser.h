@@ -6,14 +6,11 @@
 // page at the device's pixel density. Everything else (drawing, pointer, keys, the mixer) is the
 // desktop backend's, as SDL gives it in a browser.
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "engine/platform/sdl/desktop.h"
 #include "engine/platform/services.h"
 
 namespace dressup::platform::web {
