@@ -17,6 +17,7 @@ int dressup_fit_canvas(int* width, int* height);
 void dressup_resume_sound_on_gesture();
 void dressup_record_first_frame();
 void dressup_report_game_ended();
+void dressup_step_while_hidden();
 }
 
 // The desktop backend keeps a save dialog that runs a program; a page runs none (its own dialog
@@ -116,6 +117,7 @@ void markFirstFrame() {
 
 void runInPage(std::function<bool()> step, std::function<void()> onEnd) {
   pageLoop() = PageLoop{std::move(step), std::move(onEnd)};
+  dressup_step_while_hidden();
   // 0 frames per second: the browser's animation frames.
   emscripten_set_main_loop(animationFrame, 0, 1);
 }

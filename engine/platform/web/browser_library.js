@@ -53,6 +53,20 @@ mergeInto(LibraryManager.library, {
     events.forEach(function(name) { document.addEventListener(name, resume, true); });
   },
 
+  // A hidden page gets no animation frames, and the game's clock would owe it every display tick
+  // on its return: while hidden, the loop runs from a timer, which browsers slow to about once a
+  // second, so that the ticks are taken a few at a time.
+  dressup_step_while_hidden__deps: ['emscripten_set_main_loop_timing'],
+  dressup_step_while_hidden: function() {
+    document.addEventListener('visibilitychange', function() {
+      if (document.hidden) {
+        _emscripten_set_main_loop_timing(0 /* EM_TIMING_SETTIMEOUT */, 1000);
+      } else {
+        _emscripten_set_main_loop_timing(1 /* EM_TIMING_RAF */, 1);
+      }
+    });
+  },
+
   dressup_record_first_frame: function() {
     if (Module['firstFrameMs'] !== undefined) return;
     Module['firstFrameMs'] = performance.now();
