@@ -4,7 +4,6 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -39,7 +38,6 @@ const maxBlockDifference = 32;
 let server;
 let browser;
 let page;
-let scratch;
 const pageErrors = [];
 const consoleLines = [];
 
@@ -50,8 +48,8 @@ before(async () => {
   assert.ok(fs.existsSync(playTool), `${playTool} is not built`);
   const executablePath = findOnPath(['chromium', 'chromium-browser']);
   assert.ok(executablePath, 'no chromium on PATH');
+  fs.rmSync(outputFolder, { recursive: true, force: true });
   fs.mkdirSync(outputFolder, { recursive: true });
-  scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'dressup-web-'));
   server = await serveFolder(pageFolder);
   browser = await chromium.launch({
     executablePath,
@@ -79,7 +77,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
   server?.close();
-  if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
 });
 
 // The taps so far, as play commands: the headless reference replays them from the start.
@@ -226,14 +223,14 @@ test('the game starts in a phone browser and plays by touch', async (t) => {
     await tap('@save_bt_mc_156/save_bt');
     const download = await downloaded;
     assert.equal(download.suggestedFilename(), 'Brimsel_Game_Print.jpg.jpg');
-    const file = path.join(scratch, 'download.jpg');
+    const file = path.join(outputFolder, 'picture-page.jpg');
     await download.saveAs(file);
     const picture = jpeg.decode(fs.readFileSync(file), { useTArray: true });
     assert.equal(picture.width, 800);
     assert.equal(picture.height, 600);
 
     // The same picture as the headless game saves, but for antialiasing.
-    const reference = path.join(scratch, 'play.jpg');
+    const reference = path.join(outputFolder, 'picture-play.jpg');
     taps.pop();
     taps.pop();
     const out = play([`picture ${reference}`]);
