@@ -151,7 +151,7 @@ def hair_group(reg, p):
                           [(doll.LOOKS["hair", n], hair_ct), ("doll_head", skin_ct)])
         p.place(sid, f"hair{n:02}", x, y, True)
     for n, (x, y) in enumerate(centred_grid(32, 7, AREA_Y0 + 148, 48.5, 48), 1):
-        colour = doll.drawn_colour(doll.T_FILL, HAIR_COLOURS[n - 1])
+        colour = doll.drawn_colour(doll.HAIR_FILL, HAIR_COLOURS[n - 1])
         sid = swatch_button(reg, f"swatch_hair_{n:02}", colour)
         p.place(sid, f"hair_color_{n:02}", x + 24, y + 24, True)
 
@@ -175,7 +175,7 @@ def eye_group(reg, p):
     cells = centred_grid(9, 3, AREA_Y0 + 6, 112, 96)
     marks = []
     for n, (x, y) in enumerate(cells, 1):
-        colour = doll.drawn_colour(doll.T_FILL, EYE_COLOURS[n - 1])
+        colour = doll.drawn_colour(doll.IRIS_FILL, EYE_COLOURS[n - 1])
         sid = swatch_button(reg, f"swatch_eye_{n:02}", colour)
         p.place(sid, f"eye_color_{n:02}", x + 28, y + 44, False)
         mark = reg.symbol(f"mark_eye_{n:02}")
@@ -203,11 +203,11 @@ def eyeshadow_group(reg, p):
     m.rect(-48, -24, 96, 66, rx=12, fill=body, stroke=shade(body, 0.7), sw=2.5)
     m.circle(0, 9, 30, fill=shade(body, 0.8))
     cells = centred_grid(9, 3, AREA_Y0 + 6, 112, 104)
-    skin = doll.drawn_colour(doll.T_FILL, doll.SKIN_TINT)
+    skin = doll.drawn_colour(doll.SKIN_FILL, doll.SKIN_TINT)
     for n, (x, y) in enumerate(cells, 1):
         p.place("mark_case", f"case{n:02}", x + 56, y + 52, False)
     for n, (x, y) in enumerate(cells, 1):
-        shown = doll.drawn_colour(20, SHADOW_COLOURS[n - 1])
+        shown = doll.drawn_colour(doll.SHADOW_GREY, SHADOW_COLOURS[n - 1])
         colour = tuple(round(doll.SHADOW_ALPHA * a + (1 - doll.SHADOW_ALPHA) * b)
                        for a, b in zip(shown, skin))
         sw = reg.symbol(f"swatch_shadow_{n:02}")
@@ -220,7 +220,7 @@ def eyeshadow_group(reg, p):
 def lips_group(reg, p):
     p.group = "lips"
     lip_ct = tint_ct(doll.LIP_TINT)
-    skin = doll.drawn_colour(doll.T_FILL, doll.SKIN_TINT)
+    skin = doll.drawn_colour(doll.SKIN_FILL, doll.SKIN_TINT)
     cells = grid(3, 3, AREA_X0 + 6, AREA_Y0 + 6, 112, 0) + grid(2, 2, AREA_X0 + 62, AREA_Y0 + 100, 112, 0)
     for n, (x, y) in enumerate(cells, 1):
         sid = f"swatch_lips_{n:02}"
@@ -251,7 +251,7 @@ def skin_group(reg, p):
     p.group = "skintone"
     cells = grid(4, 4, AREA_X0 + 3, AREA_Y0 + 6, 85, 0) + grid(3, 3, AREA_X0 + 45, AREA_Y0 + 92, 85, 0)
     for n, (x, y) in enumerate(cells, 1):
-        colour = doll.drawn_colour(doll.T_FILL, SKIN_COLOURS[n - 1])
+        colour = doll.drawn_colour(doll.SKIN_FILL, SKIN_COLOURS[n - 1])
         s = reg.symbol(f"swatch_skin_{n:02}")
         c = s.state()
         c.circle(0, 0, 32, fill=colour, stroke=shade(colour, 0.7), sw=3)
