@@ -21,7 +21,7 @@ EYE_TINT = (125, 150, 0)
 SKIN_TINT = (210, 150, 100)
 LIP_TINT = (255, 150, 150)
 SHADOW_TINT = (200, 200, 255)
-SHADOW_ALPHA = 0.6
+SHADOW_ALPHA = 0.7
 
 # Drawn greys of the tinted layers.
 LINE = 0
@@ -233,7 +233,8 @@ EYE_X = 22
 def eyes_shapes(c, iris, shadow):
     """The eyes container: whites, eyeshadow, irises (eye01, eye02), pupils, lashes."""
     for i, side in enumerate(SIDES):
-        c.use(shadow, f"eyeshadow0{i + 1}", side * EYE_X, EYE_Y,
+        # drawn for the right eye; the left one is its mirror image
+        c.use(shadow, f"eyeshadow0{i + 1}", side * EYE_X, EYE_Y, sx=side, sy=1,
               color=tint_ct(SHADOW_TINT, SHADOW_ALPHA), visible=False)
     for side in SIDES:
         c.ellipse(side * EYE_X, EYE_Y, 13.5, 15.5, fill=WHITE, stroke=EYE_LINE, sw=2)
@@ -257,7 +258,8 @@ def iris_shapes(c):
 
 
 def eyeshadow_shapes(c):
-    c.path("M -16,-4 C -15,-25 15,-25 16,-4 C 10,-14 -10,-14 -16,-4 Z", fill=grey(SHADOW_GREY))
+    c.path("M -15,-2 C -16,-22 6,-30 18,-19 Q 22,-15 24,-14 Q 20,-10 16,-4 C 10,-16 -9,-17 -15,-2 Z",
+           fill=grey(SHADOW_GREY))
 
 
 def eyebrow_shapes(c):
