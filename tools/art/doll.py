@@ -895,6 +895,13 @@ def extra_look(c, n):
         c.path("M 58,282 Q 60,290 68,290", stroke=hi, sw=2.5)
 
 
+def icon_eyes_shapes(c):
+    """Simple eyes for small pictures of the doll's face."""
+    for side in SIDES:
+        c.ellipse(side * 22, 70, 11, 13, fill=(60, 40, 56))
+        c.circle(side * 22 - 4, 65, 4, fill=WHITE)
+
+
 def hit_shapes(c):
     gold, gold_line = (255, 212, 96), (220, 150, 40)
     # kept within 110 units of the centre line, like the rest of the doll
@@ -982,6 +989,7 @@ def build(reg):
     look_symbol(reg, "doll_eyebrows", eyebrow_shapes)
     look_symbol(reg, "doll_nose", nose_shapes)
     look_symbol(reg, "doll_hit", hit_shapes)
+    look_symbol(reg, "icon_doll_eyes", icon_eyes_shapes)
     eyes = reg.symbol("doll_eyes")
     eyes_shapes(eyes.state(), "doll_iris", "doll_eyeshadow")
 

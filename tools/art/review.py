@@ -132,7 +132,7 @@ def sheet_screens(build, work, out):
     labels.append("sound off")
     p.run()
     q = Play(build, work, "links", ["--host", "browser", "--probe", "security"])
-    q.do("press play_button/play_bt")
+    q.do("press play_button/play_bt", "advance 100")
     cells.append(q.shot())
     labels.append("links turned off")
     q.run()

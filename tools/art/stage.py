@@ -117,16 +117,6 @@ def mascot(reg):
     v.state().use("mascot_figure", "brimsel_mascot_bt")
 
 
-def icon_eyes(reg):
-    """Simple eyes for small pictures of the doll's face."""
-    s = reg.symbol("icon_doll_eyes")
-    c = s.state()
-    for side in (-1, 1):
-        c.ellipse(side * 22, 70, 11, 13, fill=(60, 40, 56))
-        c.circle(side * 22 - 4, 65, 4, fill=WHITE)
-    return s.id
-
-
 def emblem_flower(x, y):
     def draw(c, dy):
         for k in range(5):
@@ -172,7 +162,7 @@ def play_button(reg):
            icon=icon_play(WHITE), label_dx=16, label_dy=-2)
     hair_ct, skin_ct = tint_ct(doll.HAIR_TINT), tint_ct(doll.SKIN_TINT)
     doll_face = look_icon(reg, [(doll.LOOKS["hair", 3], hair_ct), ("doll_head", skin_ct),
-                                (icon_eyes(reg), None), (doll.LOOKS["lips", 1], tint_ct(doll.LIP_TINT)),
+                                ("icon_doll_eyes", None), (doll.LOOKS["lips", 1], tint_ct(doll.LIP_TINT)),
                                 (doll.LOOKS["teeth", 1], None), (doll.LOOKS["bang", 1], hair_ct)],
                           40, 34, dx=-48)
     views = [

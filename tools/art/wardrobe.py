@@ -369,7 +369,12 @@ def skin_group(reg, p):
 def extra_group(reg, p):
     p.group = "extra"
     for n, (x, y) in enumerate(centred_grid(6, 3, AREA_Y0 + 4, 112, 88), 1):
-        sid = item_symbol(reg, f"item_extra{n:02}", 104, 80, [(doll.LOOKS["extra", n], None)])
+        looks = [(doll.LOOKS["extra", n], None)]
+        if n == 2:  # earrings read best on an ear: show them beside the head
+            hair = tint_ct(doll.HAIR_TINT)
+            looks[:0] = [(doll.LOOKS["hair", 4], hair), ("doll_head", tint_ct(doll.SKIN_TINT)),
+                         ("icon_doll_eyes", None), (doll.LOOKS["bang", 5], hair)]
+        sid = item_symbol(reg, f"item_extra{n:02}", 104, 80, looks)
         p.place(sid, f"extra{n:02}", x + 4, y, False)
     cells = centred_grid(6, 6, AREA_Y0 + 196, 56, 0)
     # The rings lie under their buttons, so that the whole button takes the press.
