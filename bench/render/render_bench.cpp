@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/render/synthetic_screen.h"
@@ -30,7 +31,7 @@ class Screen {
     return screen;
   }
   display::Stage& stage() { return *stagePtr_; }
-  const char* kind() const { return kind_; }
+  const std::string& kind() const { return label_; }
 
   // Moves the dragged item one pixel right or left, as a pointer move during a drag does.
   void dragStep() {
@@ -57,8 +58,8 @@ class Screen {
       if (session_->sceneRoot()) {
         session_->run("click play_button/play_bt");
         stagePtr_ = &session_->stage();
-        kind_ = "game";
-        startDrag(session_->sceneRoot().find("main_menu/@hair_01"), session_.get());
+        label_ = "game";
+        startDrag(session_.get());
         return;
       }
       session_.reset();
@@ -71,8 +72,8 @@ class Screen {
 
 #ifdef DRESSUP_BENCH_WITH_SESSION
   // Presses the first hair item (or any visible item of the panel) and keeps the pointer down.
-  void startDrag(display::ViewRef item, play::Session* session) {
-    display::ViewRef menu = session->sceneRoot().child("main_menu");
+  void startDrag(play::Session* session) {
+    display::ViewRef menu = session->sceneRoot().child("main_menu"), item;
     for (const char* name : {"hair01", "bang01", "tops01"}) {
       if (item) break;
       item = findNamed(menu, name);
@@ -84,6 +85,7 @@ class Screen {
       stage().pointerDown(pointer_);
       dragged_ = stage().dragged().alive();
     }
+    if (dragged_) label_ = "game, dragging " + item.name();
   }
 
   static display::ViewRef findNamed(display::ViewRef v, std::string_view name) {
@@ -98,7 +100,7 @@ class Screen {
 #endif
   display::Stage ownStage_;
   display::Stage* stagePtr_ = nullptr;
-  const char* kind_ = "synthetic";
+  std::string label_ = "synthetic";
   display::ViewRef item_;
   display::Point pointer_;
   double step_ = 1;

@@ -59,7 +59,7 @@ memset, warm, cold, drag = (ms(n) for n in
                             ("BM_MemsetFrame", "BM_WarmFullRedraw", "BM_ColdFirstFrame", "BM_DragFrame"))
 cache = runs["BM_ColdFirstFrame"]["cache_bytes"]
 idle = runs["BM_IdleFrame"]["frames_drawn"]
-print(f"screen: {screen} dressing screen, 1920x1080")
+print(f"screen: dressing screen, 1920x1080 ({screen})")
 print(f"warm full redraw / memset of the frame: {warm / memset:6.2f}x   "
       f"({warm:.3f} ms / {memset:.3f} ms; target <= 15x)")
 print(f"cold first frame / warm full redraw:     {cold / warm:6.2f}x   "

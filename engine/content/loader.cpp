@@ -1,5 +1,6 @@
 #include "engine/content/loader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,15 +47,21 @@ LoadResult readPackageFile(const std::filesystem::path& path, const LoadOptions&
 
   // Read to the end rather than trusting the size: a file may change while it is read.
   std::vector<uint8_t> bytes;
-  uint8_t chunk[1 << 16];
+  uintmax_t expected = std::filesystem::file_size(path, ec);
+  if (ec) expected = 0;
+  size_t chunk = static_cast<size_t>(std::min<uintmax_t>(expected, kMaxPackageBytes)) + 1;
   for (;;) {
-    const size_t got = std::fread(chunk, 1, sizeof chunk, file.get());
-    if (bytes.size() + got > kMaxPackageBytes) {
+    const size_t had = bytes.size();
+    if (had + chunk > kMaxPackageBytes + 1) chunk = kMaxPackageBytes + 1 - had;
+    bytes.resize(had + chunk);
+    const size_t got = std::fread(bytes.data() + had, 1, chunk, file.get());
+    bytes.resize(had + got);
+    if (bytes.size() > kMaxPackageBytes) {
       return failure(path,
                      "larger than the limit of " + std::to_string(kMaxPackageBytes) + " bytes");
     }
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    if (got < sizeof chunk) break;
+    if (got < chunk) break;
+    chunk = std::max<size_t>(chunk, 1 << 16);
   }
   if (std::ferror(file.get())) return failure(path, "read error");
   LoadResult result = parsePackage(bytes, options);

@@ -30,13 +30,15 @@ struct LoadResult {
 // existing symbol, no cycles, states present) and turns them into a Library. Any bytes at all give
 // a library or an error, never a crash.
 LoadResult parsePackage(std::span<const uint8_t> bytes, const LoadOptions& options = {});
+// The same checks without building anything: empty when the bytes are a sound package, else why not.
+std::string verifyPackage(std::span<const uint8_t> bytes);
 LoadResult readPackageFile(const std::filesystem::path& path, const LoadOptions& options = {});
 
 using OnLoaded = std::function<void(display::LibraryPtr)>;
 using OnLoadFailed = std::function<void(const std::string& error)>;
 
 // Asynchronous: the outcome always arrives as a later event of the loop, never during the call.
-// Exactly one of the two callbacks runs; the error names the file (or the bytes) and what is wrong.
+// Exactly one of the two callbacks runs; a file's error starts with its path.
 void loadFile(display::EventLoop& loop, std::filesystem::path path, LoadOptions options,
               OnLoaded onComplete, OnLoadFailed onFailure);
 void loadBytes(display::EventLoop& loop, std::vector<uint8_t> bytes, LoadOptions options,

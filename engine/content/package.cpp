@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,8 @@ uint64_t curveSegments(double secondDifference, double degreeFactor) {
 }
 
 double secondDifference(const fb::Vec2& a, const fb::Vec2& b, const fb::Vec2& c) {
-  return std::hypot(double(a.x()) - 2.0 * b.x() + c.x(), double(a.y()) - 2.0 * b.y() + c.y());
+  const double dx = double(a.x()) - 2.0 * b.x() + c.x(), dy = double(a.y()) - 2.0 * b.y() + c.y();
+  return std::sqrt(dx * dx + dy * dy);
 }
 
 // Called on a checked path: verbs and points agree and it starts with a move.
@@ -104,6 +106,35 @@ std::string describeSymbol(uint32_t index, const fb::Symbol* symbol) {
   return s;
 }
 
+// Where a check stands; spelt out only when it fails, so that checking builds no strings.
+struct Where {
+  uint32_t index = 0;
+  const fb::Symbol* symbol = nullptr;
+  const char* look = nullptr;  // a button look, else a state
+  uint32_t state = 0;          // from 1; 0 for the symbol itself
+  uint32_t item = 0;           // from 1; 0 for the state or look itself
+  const char* part = nullptr;  // "fill", "stroke"
+
+  Where at(uint32_t itemNumber) const {
+    Where w = *this;
+    w.item = itemNumber;
+    return w;
+  }
+  Where in(const char* paint) const {
+    Where w = *this;
+    w.part = paint;
+    return w;
+  }
+  std::string str() const {
+    std::string s = describeSymbol(index, symbol);
+    if (look) s += std::string(" ") + look;
+    if (state) s += " state " + std::to_string(state);
+    if (item) s += " item " + std::to_string(item);
+    if (part) s += std::string(" ") + part;
+    return s;
+  }
+};
+
 // Everything the conversion relies on, checked in one pass over the package. Shared tables (a
 // packer may reuse one state for several) are counted at every use, since the conversion copies
 // them at every use.
@@ -137,6 +168,7 @@ class Checker {
     error_ = std::move(message);
     return false;
   }
+  bool fail(const Where& where, const std::string& what) { return fail(where.str() + ": " + what); }
 
   bool checkHeader() {
     if (!std::isfinite(package_.frame_rate()) || package_.frame_rate() <= 0 ||
@@ -169,28 +201,31 @@ class Checker {
   }
 
   bool checkSymbol(uint32_t index, const fb::Symbol* symbol) {
-    const std::string where = describeSymbol(index, symbol);
+    const Where where{index, symbol};
     if (!validEnum(symbol->kind())) {
-      return fail(where + ": unknown kind " + std::to_string(static_cast<int>(symbol->kind())));
+      return fail(where, "unknown kind " + std::to_string(static_cast<int>(symbol->kind())));
     }
     const auto* states = symbol->states();
     const uint32_t stateCount = states ? states->size() : 0;
     if (symbol->kind() == fb::SymbolKind::Button) {
-      if (stateCount > 0) return fail(where + ": a button has looks, not states");
+      if (stateCount > 0) return fail(where, "a button has looks, not states");
       if (!symbol->rest() || !symbol->press()) {
-        return fail(where + ": a button needs a rest and a press look");
+        return fail(where, "a button needs a rest and a press look");
       }
-      return checkButtonLook(where + " rest look", symbol->rest()) &&
-             checkButtonLook(where + " press look", symbol->press()) &&
-             (!symbol->hit() || checkButtonLook(where + " hit look", symbol->hit()));
+      Where rest = where, press = where, hit = where;
+      rest.look = "rest look";
+      press.look = "press look";
+      hit.look = "hit look";
+      return checkButtonLook(rest, symbol->rest()) && checkButtonLook(press, symbol->press()) &&
+             (!symbol->hit() || checkButtonLook(hit, symbol->hit()));
     }
     if (symbol->rest() || symbol->press() || symbol->hit()) {
-      return fail(where + ": a view has states, not button looks");
+      return fail(where, "a view has states, not button looks");
     }
-    if (stateCount == 0) return fail(where + ": a view needs at least one state");
+    if (stateCount == 0) return fail(where, "a view needs at least one state");
     if (stateCount > kMaxStatesPerSymbol) {
-      return fail(where + ": " + std::to_string(stateCount) + " states, more than the limit of " +
-                  std::to_string(kMaxStatesPerSymbol));
+      return fail(where, std::to_string(stateCount) + " states, more than the limit of " +
+                             std::to_string(kMaxStatesPerSymbol));
     }
     totalStates_ += stateCount;
     if (totalStates_ > kMaxTotalStates) {
@@ -198,16 +233,17 @@ class Checker {
     }
     auto& children = children_[index];
     for (uint32_t s = 0; s < stateCount; ++s) {
-      const std::string stateWhere = where + " state " + std::to_string(s + 1);
+      Where stateWhere = where;
+      stateWhere.state = s + 1;
       const auto* items = states->Get(s)->items();
       if (!items) continue;
       if (!countItems(stateWhere, items->size())) return false;
       bool seenPlacement = false, inRun = false;
       for (uint32_t k = 0; k < items->size(); ++k) {
         const auto* item = items->Get(k);
-        const std::string itemWhere = stateWhere + " item " + std::to_string(k + 1);
+        const Where itemWhere = stateWhere.at(k + 1);
         if (item->shape() && item->placement()) {
-          return fail(itemWhere + ": holds both a shape and a placement");
+          return fail(itemWhere, "holds both a shape and a placement");
         }
         if (item->shape()) {
           if (!checkShape(itemWhere, item->shape())) return false;
@@ -220,7 +256,7 @@ class Checker {
           seenPlacement = true;
           inRun = false;
         } else {
-          return fail(itemWhere + ": is neither a shape nor a placement");
+          return fail(itemWhere, "is neither a shape nor a placement");
         }
       }
     }
@@ -229,44 +265,43 @@ class Checker {
     return true;
   }
 
-  bool checkButtonLook(const std::string& where, const fb::State* look) {
+  bool checkButtonLook(const Where& where, const fb::State* look) {
     const auto* items = look->items();
     if (!items) return true;
     if (!countItems(where, items->size())) return false;
     for (uint32_t k = 0; k < items->size(); ++k) {
       const auto* item = items->Get(k);
-      const std::string itemWhere = where + " item " + std::to_string(k + 1);
-      if (item->placement()) return fail(itemWhere + ": a button look holds shapes only");
-      if (!item->shape()) return fail(itemWhere + ": is not a shape");
+      const Where itemWhere = where.at(k + 1);
+      if (item->placement()) return fail(itemWhere, "a button look holds shapes only");
+      if (!item->shape()) return fail(itemWhere, "is not a shape");
       if (!checkShape(itemWhere, item->shape())) return false;
     }
     return true;
   }
 
-  bool countItems(const std::string& where, uint32_t count) {
+  bool countItems(const Where& where, uint32_t count) {
     totalItems_ += count;
     if (totalItems_ > kMaxTotalItems) {
-      return fail(where + ": the package has more than " + std::to_string(kMaxTotalItems) +
-                  " shapes and placements");
+      return fail(where, "the package has more than " + std::to_string(kMaxTotalItems) +
+                             " shapes and placements");
     }
     return true;
   }
 
-  bool checkPlacement(const std::string& where, const fb::Placement* placement) {
+  bool checkPlacement(const Where& where, const fb::Placement* placement) {
     const uint32_t count = package_.symbols()->size();
     if (placement->symbol() >= count) {
-      return fail(where + ": placement names symbol " + std::to_string(placement->symbol()) +
-                  ", there are " + std::to_string(count));
+      return fail(where, "placement names symbol " + std::to_string(placement->symbol()) +
+                             ", there are " + std::to_string(count));
     }
     if (const auto* m = placement->matrix(); m && !checkAffine(m)) {
-      return fail(where +
-                  ": the placement's matrix holds a number that is not finite or too large");
+      return fail(where, "the placement's matrix holds a number that is not finite or too large");
     }
     if (const auto* c = placement->color()) {
       for (float v : {c->rm(), c->gm(), c->bm(), c->am(), c->ro(), c->go(), c->bo(), c->ao()}) {
         if (!sane(v)) {
-          return fail(where +
-                      ": the placement's colour transform holds a number that is not finite or "
+          return fail(where,
+                      "the placement's colour transform holds a number that is not finite or "
                       "too large");
         }
       }
@@ -279,86 +314,85 @@ class Checker {
            sane(m->y0());
   }
 
-  bool checkShape(const std::string& where, const fb::Shape* shape) {
+  bool checkShape(const Where& where, const fb::Shape* shape) {
     const auto* verbs = shape->verbs();
     const auto* points = shape->points();
     const uint32_t verbCount = verbs ? verbs->size() : 0;
     const uint32_t pointCount = points ? points->size() : 0;
     totalPoints_ += pointCount + verbCount;
     if (totalPoints_ > kMaxTotalPoints) {
-      return fail(where + ": the package has more than " + std::to_string(kMaxTotalPoints) +
-                  " path points");
+      return fail(where,
+                  "the package has more than " + std::to_string(kMaxTotalPoints) + " path points");
     }
     uint64_t needed = 0;
     for (uint32_t v = 0; v < verbCount; ++v) {
       const fb::Verb verb = verbs->Get(v);
       const int n = pointsOf(verb);
       if (n < 0) {
-        return fail(where + ": path verb " + std::to_string(v + 1) + " is unknown (" +
-                    std::to_string(static_cast<int>(verb)) + ")");
+        return fail(where, "path verb " + std::to_string(v + 1) + " is unknown (" +
+                               std::to_string(static_cast<int>(verb)) + ")");
       }
       if (v == 0 && verb != fb::Verb::Move)
-        return fail(where + ": the path does not start with a move");
+        return fail(where, "the path does not start with a move");
       needed += n;
     }
     if (needed != pointCount) {
-      return fail(where + ": the path's verbs need " + std::to_string(needed) + " points, it has " +
-                  std::to_string(pointCount));
+      return fail(where, "the path's verbs need " + std::to_string(needed) + " points, it has " +
+                             std::to_string(pointCount));
     }
     for (uint32_t p = 0; p < pointCount; ++p) {
       const auto* point = points->Get(p);
       if (!sane(point->x()) || !sane(point->y())) {
-        return fail(where + ": path point " + std::to_string(p + 1) +
-                    " is not finite or too large");
+        return fail(where, "path point " + std::to_string(p + 1) + " is not finite or too large");
       }
     }
     flattened_ += flattenedPoints(verbs, points);
     if (flattened_ > kMaxFlattenedPoints) {
-      return fail(where + ": the package's outlines flatten to more than " +
-                  std::to_string(kMaxFlattenedPoints) + " points");
+      return fail(where, "the package's outlines flatten to more than " +
+                             std::to_string(kMaxFlattenedPoints) + " points");
     }
-    if (!validEnum(shape->fill_rule())) return fail(where + ": unknown fill rule");
-    if (const auto* fill = shape->fill(); fill && !checkPaint(where + " fill", fill)) return false;
+    if (!validEnum(shape->fill_rule())) return fail(where, "unknown fill rule");
+    if (const auto* fill = shape->fill(); fill && !checkPaint(where.in("fill"), fill)) return false;
     if (const auto* stroke = shape->stroke()) {
       if (!std::isfinite(stroke->width()) || stroke->width() < 0 ||
           stroke->width() > kMaxMagnitude) {
-        return fail(where + ": stroke width " + std::to_string(stroke->width()) +
-                    " is not a finite width");
+        return fail(where,
+                    "stroke width " + std::to_string(stroke->width()) + " is not a finite width");
       }
-      if (!sane(stroke->miter_limit())) return fail(where + ": the miter limit is not finite");
+      if (!sane(stroke->miter_limit())) return fail(where, "the miter limit is not finite");
       if (!validEnum(stroke->cap()) || !validEnum(stroke->join())) {
-        return fail(where + ": unknown line cap or join");
+        return fail(where, "unknown line cap or join");
       }
-      if (stroke->paint() && !checkPaint(where + " stroke", stroke->paint())) return false;
+      if (stroke->paint() && !checkPaint(where.in("stroke"), stroke->paint())) return false;
     }
     return true;
   }
 
-  bool checkPaint(const std::string& where, const fb::Paint* paint) {
-    if (!validEnum(paint->kind())) return fail(where + ": unknown paint kind");
-    if (!validEnum(paint->spread())) return fail(where + ": unknown gradient spread");
+  bool checkPaint(const Where& where, const fb::Paint* paint) {
+    if (!validEnum(paint->kind())) return fail(where, "unknown paint kind");
+    if (!validEnum(paint->spread())) return fail(where, "unknown gradient spread");
     if (const auto* stops = paint->stops()) {
       totalPoints_ += stops->size();
       if (totalPoints_ > kMaxTotalPoints) {
-        return fail(where + ": the package has more than " + std::to_string(kMaxTotalPoints) +
-                    " path points and gradient stops");
+        return fail(where, "the package has more than " + std::to_string(kMaxTotalPoints) +
+                               " path points and gradient stops");
       }
       for (uint32_t i = 0; i < stops->size(); ++i) {
         if (!sane(stops->Get(i)->offset())) {
-          return fail(where + ": gradient stop " + std::to_string(i + 1) + " is not finite");
+          return fail(where, "gradient stop " + std::to_string(i + 1) + " is not finite");
         }
       }
     }
     for (const fb::Vec2* p : {paint->p0(), paint->p1()}) {
       if (p && (!sane(p->x()) || !sane(p->y()))) {
-        return fail(where + ": a gradient point is not finite or too large");
+        return fail(where, "a gradient point is not finite or too large");
       }
     }
     if (!sane(paint->r0()) || !sane(paint->r1()) || paint->r0() < 0 || paint->r1() < 0) {
-      return fail(where + ": a gradient radius is negative, not finite or too large");
+      return fail(where, "a gradient radius is negative, not finite or too large");
     }
     if (const auto* m = paint->matrix(); m && !checkAffine(m)) {
-      return fail(where + ": the gradient matrix holds a number that is not finite or too large");
+      return fail(where, "the gradient matrix holds a number that is not finite or too large");
     }
     return true;
   }
@@ -641,37 +675,59 @@ LoadResult failure(std::string error) {
   return {nullptr, std::move(error)};
 }
 
-}  // namespace
+// The verified package, or why there is none. Keeps the aligned copy when one was needed.
+struct Verified {
+  std::vector<uint64_t> aligned;
+  const fb::Package* package = nullptr;
+  std::optional<Checker> checker;
+  std::string error;
+};
 
-LoadResult parsePackage(std::span<const uint8_t> bytes, const LoadOptions& options) {
-  if (bytes.empty()) return failure("the package is empty");
+void verify(std::span<const uint8_t> bytes, Verified& out) {
+  if (bytes.empty()) {
+    out.error = "the package is empty";
+    return;
+  }
   if (bytes.size() > kMaxPackageBytes) {
-    return failure("the package is " + std::to_string(bytes.size()) +
-                   " bytes, more than the limit of " + std::to_string(kMaxPackageBytes));
+    out.error = "the package is " + std::to_string(bytes.size()) +
+                " bytes, more than the limit of " + std::to_string(kMaxPackageBytes);
+    return;
   }
   if (bytes.size() < 8 || !fb::PackageBufferHasIdentifier(bytes.data())) {
-    return failure("not a package: the file identifier is not " +
-                   std::string(fb::PackageIdentifier()));
+    out.error = "not a package: the file identifier is not " + std::string(fb::PackageIdentifier());
+    return;
   }
   // FlatBuffers reads scalars in place, so the buffer must be aligned like the builder's.
-  std::vector<uint64_t> aligned;
   const uint8_t* data = bytes.data();
   if (reinterpret_cast<uintptr_t>(data) % alignof(uint64_t) != 0) {
-    aligned.resize((bytes.size() + sizeof(uint64_t) - 1) / sizeof(uint64_t));
-    std::memcpy(aligned.data(), bytes.data(), bytes.size());
-    data = reinterpret_cast<const uint8_t*>(aligned.data());
+    out.aligned.resize((bytes.size() + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+    std::memcpy(out.aligned.data(), bytes.data(), bytes.size());
+    data = reinterpret_cast<const uint8_t*>(out.aligned.data());
   }
   flatbuffers::Verifier::Options verifierOptions;
   verifierOptions.max_tables = kMaxTables;
   flatbuffers::Verifier verifier(data, bytes.size(), verifierOptions);
   if (!fb::VerifyPackageBuffer(verifier)) {
-    return failure(
-        "the package is truncated or corrupt (its FlatBuffers structure does not verify)");
+    out.error = "the package is truncated or corrupt (its FlatBuffers structure does not verify)";
+    return;
   }
-  const fb::Package& package = *fb::GetPackage(data);
-  Checker checker(package);
-  if (!checker.run()) return failure(checker.error());
-  std::shared_ptr<Library> library = convert(package, checker);
+  out.package = fb::GetPackage(data);
+  if (!out.checker.emplace(*out.package).run()) out.error = out.checker->error();
+}
+
+}  // namespace
+
+std::string verifyPackage(std::span<const uint8_t> bytes) {
+  Verified verified;
+  verify(bytes, verified);
+  return verified.error;
+}
+
+LoadResult parsePackage(std::span<const uint8_t> bytes, const LoadOptions& options) {
+  Verified verified;
+  verify(bytes, verified);
+  if (!verified.error.empty()) return failure(std::move(verified.error));
+  std::shared_ptr<Library> library = convert(*verified.package, *verified.checker);
   if (options.contract) {
     std::vector<std::string> breaches = checkContract(*library, *options.contract);
     if (!breaches.empty()) {

@@ -1,5 +1,5 @@
-// render: a package to a PNG of one screen (or its flat SVG), after an optional script of play
-// commands. Without the play session in the build, the package's scene is shown as loaded.
+// render: a package to a PNG of one screen (or its flat SVG): the real game on the headless
+// platform, after an optional script of play commands.
 
 #include <charconv>
 #include <cstdio>
@@ -15,11 +15,7 @@
 
 #include "engine/render/renderer.h"
 
-#ifdef DRESSUP_RENDER_WITH_SESSION
 #include "tools/play/session.h"
-#else
-#include "engine/content/loader.h"
-#endif
 
 namespace {
 
@@ -91,8 +87,6 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
   return o;
 }
 
-#ifdef DRESSUP_RENDER_WITH_SESSION
-
 // The real game on the headless platform, after the script.
 class Screen {
  public:
@@ -120,38 +114,6 @@ class Screen {
  private:
   std::unique_ptr<play::Session> session_;
 };
-
-#else
-
-// The package's scene as loaded: the wrapper's inner package when there is one, fitted below the
-// ad band the way the game fits it. No script runs; every view shows state 1.
-class Screen {
- public:
-  bool open(const Options& o, std::string& error) {
-    if (!o.script.empty()) return error = "--script needs the play session in this build", false;
-    content::LoadResult outer = content::readPackageFile(o.package);
-    if (!outer) return error = o.package.string() + ": " + outer.error, false;
-    display::LibraryPtr scene = outer.library;
-    if (auto it = outer.library->bytes.find("hulk_content"); it != outer.library->bytes.end()) {
-      content::LoadResult inner = content::parsePackage(it->second);
-      if (!inner) return error = o.package.string() + ": hulk_content: " + inner.error, false;
-      scene = inner.library;
-    }
-    constexpr double kBand = 64;
-    display::ViewRef game = stage_.createContainer(stage_.root(), "Game");
-    game.setMatrix(
-        {o.width / scene->stageWidth, 0, 0, (o.height - kBand) / scene->stageHeight, 0, kBand});
-    if (!stage_.instantiate(scene, scene->root, game))
-      return error = "the scene's root could not be built", false;
-    return true;
-  }
-  display::Stage& stage() { return stage_; }
-
- private:
-  display::Stage stage_;
-};
-
-#endif
 
 }  // namespace
 
