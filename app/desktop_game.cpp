@@ -27,7 +27,7 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
   render::Renderer renderer;
   platform::Services services = desktop->services();
   shell::Main shell(loop, services);
-  if (hooks.afterPresent) desktop->setPresentHook([&] { hooks.afterPresent(stage); });
+  if (hooks.afterPresent) desktop->setPresentHook([&] { hooks.afterPresent(stage, services); });
   return desktop->run(loop, renderer, hooks.script);
 }
 

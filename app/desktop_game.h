@@ -7,12 +7,14 @@
 
 #include "engine/display/stage.h"
 #include "engine/platform/sdl/desktop.h"
+#include "engine/platform/services.h"
 
 namespace dressup::app {
 
 // What benchmarks hook into; the program itself uses none of it.
 struct DesktopGameHooks {
-  std::function<void(display::Stage&)> afterPresent;
+  // After each presented frame; the services let a probe end the run (app.quit()).
+  std::function<void(display::Stage&, platform::Services&)> afterPresent;
   platform::sdl::Script* script = nullptr;  // virtual time
 };
 

@@ -2,6 +2,7 @@
 #include <atomic>
 
 #include "engine/render/cairo_handles.h"
+#include "engine/render/png_writer.h"
 
 namespace dressup::render {
 namespace {
@@ -67,7 +68,7 @@ display::Rgba Image::pixel(int x, int y) const {
 
 bool Image::savePng(const std::filesystem::path& path) const {
   if (!impl_ || width() == 0) return false;
-  return cairo_surface_write_to_png(impl_->surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+  return writePng(view(), path);
 }
 
 }  // namespace dressup::render

@@ -1,5 +1,6 @@
 #include "engine/render/look_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -103,6 +104,42 @@ CachedLook& LookCache::find(const LookKey& key) {
   return entries_.emplace(key, std::move(entry)).first->second;
 }
 
+namespace {
+
+// An opaque rectangle inside the raster, found by trimming the side with the most see-through
+// pixels until none is left: the whole raster for an opaque one, the inside of a backdrop whose
+// outline is soft. Empty when the middle is see-through or what remains is too small to help.
+IntRect opaqueCore(cairo_surface_t* s) {
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  if (w < 32 || h < 32) return {};
+  const uint8_t* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  // Alpha is the high byte of each pixel word: the last of the four on little-endian.
+  auto clear = [&](int x, int y) {
+    return data[static_cast<size_t>(y) * stride + x * 4 + 3] != 0xff;
+  };
+  if (clear(w / 2, h / 2)) return {};
+  int x0 = 0, y0 = 0, x1 = w, y1 = h;
+  while (x1 - x0 >= w / 2 && y1 - y0 >= h / 2) {
+    int top = 0, bottom = 0, left = 0, right = 0;
+    for (int x = x0; x < x1; ++x) top += clear(x, y0), bottom += clear(x, y1 - 1);
+    for (int y = y0; y < y1; ++y) left += clear(x0, y), right += clear(x1 - 1, y);
+    int most = std::max({top, bottom, left, right});
+    if (most == 0) return {x0, y0, x1 - x0, y1 - y0};
+    if (most == top)
+      ++y0;
+    else if (most == bottom)
+      --y1;
+    else if (most == left)
+      ++x0;
+    else
+      --x1;
+  }
+  return {};
+}
+
+}  // namespace
+
 cairo_surface_t* LookCache::surface(const LookKey& key, CachedLook& entry) {
   if (entry.surface) return entry.surface.get();
   if (entry.tooLarge || entry.box.width <= 0 || entry.box.height <= 0) return nullptr;
@@ -120,6 +157,12 @@ cairo_surface_t* LookCache::surface(const LookKey& key, CachedLook& entry) {
     paintLook(cr.get(), *key.look, key.color);
   }
   cairo_surface_flush(s.get());
+  entry.core = opaqueCore(s.get());
+  if (entry.core.width > 0) {
+    entry.opaque.reset(cairo_image_surface_create_for_data(
+        cairo_image_surface_get_data(s.get()), CAIRO_FORMAT_RGB24, entry.box.width,
+        entry.box.height, cairo_image_surface_get_stride(s.get())));
+  }
   entry.surface = std::move(s);
   entry.bytes += pixelBytes;
   bytes_ += pixelBytes;

@@ -51,6 +51,11 @@ struct CachedLook {
   IntRect box;            // relative to the placement's whole-pixel offset; empty: draws nothing
   bool tooLarge = false;  // over the budget: drawn straight into the target, never kept
   SurfacePtr surface;     // rasterised on first use
+  // The part of the raster where every pixel came out opaque (relative to the box; empty when too
+  // small to matter), and the same pixels seen as RGB24, which cairo copies there instead of
+  // blending. Declared after `surface`, whose memory it shares, so that it goes first.
+  IntRect core;
+  SurfacePtr opaque;
   size_t bytes = 0;
   std::list<LookKey>::iterator lru;
 };

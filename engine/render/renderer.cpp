@@ -21,6 +21,30 @@ void clipTo(cairo_t* cr, const std::vector<IntRect>& rects) {
   cairo_clip(cr);
 }
 
+bool contains(const IntRect& outer, const std::vector<IntRect>& rects) {
+  for (const IntRect& r : rects)
+    if (intersect(r, outer) != r) return false;
+  return true;
+}
+
+// The device box with `hole` (inside it, possibly empty) taken out: up to four bands.
+std::vector<IntRect> around(const IntRect& box, const IntRect& hole) {
+  if (isEmpty(hole)) return {box};
+  std::vector<IntRect> parts{
+      {box.x, box.y, box.width, hole.y - box.y},
+      {box.x, hole.y + hole.height, box.width, box.y + box.height - hole.y - hole.height},
+      {box.x, hole.y, hole.x - box.x, hole.height},
+      {hole.x + hole.width, hole.y, box.x + box.width - hole.x - hole.width, hole.height}};
+  std::erase_if(parts, [](const IntRect& r) { return isEmpty(r); });
+  return parts;
+}
+
+IntRect coreOf(const DrawnLook& look, const CachedLook& entry) {
+  if (!entry.opaque) return {};
+  return {look.box.x + entry.core.x, look.box.y + entry.core.y, entry.core.width,
+          entry.core.height};
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -97,20 +121,50 @@ struct Renderer::Impl {
                display::Rgba background) {
     cairo_save(cr);
     clipTo(cr, region);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    setColor(cr, background);
-    cairo_paint(cr);
+    // Whatever lies behind the front-most look whose opaque part covers the whole region never
+    // shows: start there, without clearing.
+    size_t first = 0;
+    bool covered = false;
+    for (size_t i = looks.size(); i-- > 0 && !covered;) {
+      if (!contains(looks[i].box, region)) continue;
+      CachedLook& entry = cache.find(looks[i].placement.key);
+      if (entry.surface && contains(coreOf(looks[i], entry), region)) first = i, covered = true;
+    }
+    if (!covered) {
+      // Where the back look's opaque part will be copied, nothing needs clearing.
+      IntRect all;
+      for (const IntRect& r : region) all = unite(all, r);
+      IntRect skip;
+      if (!looks.empty()) {
+        CachedLook& entry = cache.find(looks.front().placement.key);
+        if (entry.surface) skip = intersect(coreOf(looks.front(), entry), all);
+      }
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      setColor(cr, background);
+      for (const IntRect& part : around(all, skip))
+        cairo_rectangle(cr, part.x, part.y, part.width, part.height);
+      cairo_fill(cr);
+    }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    for (const DrawnLook& look : looks) {
+    for (size_t i = first; i < looks.size(); ++i) {
+      const DrawnLook& look = looks[i];
       bool meets = false;
       for (const IntRect& r : region) meets = meets || overlaps(r, look.box);
       if (!meets) continue;
       CachedLook& entry = cache.find(look.placement.key);
       if (cairo_surface_t* s = cache.surface(look.placement.key, entry)) {
+        IntRect core = coreOf(look, entry);
+        // The opaque part is copied, the rest blended.
+        if (!isEmpty(core)) {
+          cairo_set_source_surface(cr, entry.opaque.get(), look.box.x, look.box.y);
+          cairo_rectangle(cr, core.x, core.y, core.width, core.height);
+          cairo_fill(cr);
+        }
         cairo_set_source_surface(cr, s, look.box.x, look.box.y);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_rectangle(cr, look.box.x, look.box.y, look.box.width, look.box.height);
-        cairo_fill(cr);
+        for (const IntRect& part : around(look.box, core)) {
+          cairo_rectangle(cr, part.x, part.y, part.width, part.height);
+          cairo_fill(cr);
+        }
       } else if (entry.tooLarge) {
         drawInTiles(cr, look, region);
       }

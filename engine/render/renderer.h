@@ -47,9 +47,9 @@ struct RendererOptions {
 };
 
 struct FrameStats {
-  bool drew = false;                // false: nothing changed, nothing drawn
-  std::vector<IntRect> damage;      // the regions redrawn, in target pixels
-  size_t looksRasterised = 0;       // cache misses in this frame
+  bool drew = false;            // false: nothing changed, nothing drawn
+  std::vector<IntRect> damage;  // the regions redrawn, in target pixels
+  size_t looksRasterised = 0;   // cache misses in this frame
 };
 
 // Draws a display tree into an image. Each look is rasterised once per (look, device matrix

@@ -140,9 +140,13 @@ TEST(Pack, SameArtGivesTheSameBytes) {
 
 // Each case is one art file, art/zz.svg, after the good fixture art.
 TEST(Pack, BadArtStopsWithFileAndLineAndLeavesNothingBehind) {
+  std::string deep = "<svg xmlns='http://www.w3.org/2000/svg'>\n<symbol id='a'>\n";
+  for (int i = 0; i < 300; ++i) deep += "<g>";
+  for (int i = 0; i < 300; ++i) deep += "</g>";
+  deep += "</symbol></svg>";
   struct Case {
     const char* name;
-    const char* svg;
+    std::string svg;
     const char* where;  // expected message start after the folder
     const char* what;
   } cases[] = {
@@ -195,6 +199,11 @@ TEST(Pack, BadArtStopsWithFileAndLineAndLeavesNothingBehind) {
        "zz.svg:3: ", "filter is not supported"},
       {"broken XML", "<svg xmlns='http://www.w3.org/2000/svg'>\n<symbol id='a'>\n</svg>",
        "zz.svg:3: ", "not well-formed XML"},
+      {"nesting without end", deep, "zz.svg:3: ", "nested more than 256 deep"},
+      {"out of the package's range",
+       "<svg xmlns='http://www.w3.org/2000/svg'>\n<symbol id='a'>\n"
+       "<rect width='1' height='1' transform='scale(1e7)'/>\n</symbol>\n</svg>",
+       "zz.svg:3: ", "beyond the package's range"},
   };
   for (const Case& c : cases) {
     TempDir tmp;
@@ -211,6 +220,39 @@ TEST(Pack, BadArtStopsWithFileAndLineAndLeavesNothingBehind) {
   }
 }
 
+TEST(Pack, ContractBreachesAreAllReportedWithTheArtLine) {
+  TempDir tmp;
+  fs::path assets = makeAssets(tmp.path());
+  PackOptions options = optionsFor(assets, tmp.path() / "out");
+  options.contractPath = assets / "contract.txt";
+  writeText(
+      *options.contractPath,
+      "root StageRoot\nsound TitleMusic\nclass StageRoot\n  child layer class=layer states=3\n"
+      "  child ok_bt button\nclass star states=1\n");
+  ASSERT_TRUE(packAssets(options).ok());
+  fs::remove_all(tmp.path() / "out");
+
+  writeText(*options.contractPath,
+            "root StageRoot\nsound Applause\nclass layer states=4\nclass StageRoot\n"
+            "  child ok_bt states=2\n  child missing\n");
+  PackReport report = packAssets(options);
+  std::string contract = options.contractPath->string();
+  std::string stage = (assets / "art" / "stage.svg").string();
+  ASSERT_EQ(report.errors.size(), 4u);
+  EXPECT_EQ(report.errors[0], contract + ":2: the package has no sound 'Applause'");
+  EXPECT_EQ(report.errors[1].rfind(contract + ":3: class layer: has 3 states, not 4", 0), 0u);
+  EXPECT_NE(report.errors[1].find("(layer is at " + stage + ":17)"), std::string::npos)
+      << report.errors[1];
+  EXPECT_EQ(report.errors[2].rfind(contract + ":5: class StageRoot: child ok_bt: ", 0), 0u);
+  EXPECT_EQ(report.errors[3].rfind(contract + ":6: class StageRoot: child missing: ", 0), 0u);
+  EXPECT_FALSE(fs::exists(tmp.path() / "out"));
+
+  writeText(*options.contractPath, "class\n");
+  report = packAssets(options);
+  ASSERT_FALSE(report.ok());
+  EXPECT_EQ(report.errors[0].rfind(contract + ":1: ", 0), 0u) << report.errors[0];
+}
+
 TEST(Pack, MissingFontNamesTheText) {
   TempDir tmp;
   fs::path assets = makeAssets(tmp.path());
@@ -219,6 +261,7 @@ TEST(Pack, MissingFontNamesTheText) {
   ASSERT_FALSE(report.ok());
   EXPECT_NE(report.errors[0].find("stage.svg:"), std::string::npos) << report.errors[0];
   EXPECT_NE(report.errors[0].find("no font"), std::string::npos) << report.errors[0];
+  EXPECT_FALSE(fs::exists(tmp.path() / "out"));
 }
 
 TEST(Pack, AFailedRunKeepsTheEarlierPackagesAndNoTemporaries) {

@@ -95,6 +95,7 @@ TEST(Reader, PlacementAttributes) {
     <symbol id="Root">
       <use href="#Dot" data-name="tinted" data-color="1 0.5 0 1 200, 150, 50 0" data-visible="0"/>
       <g opacity="0.5"><use href="#Dot" data-color="1 1 1 1 0 0 0 100" opacity="0.5"/></g>
+      <g visibility="hidden"><use href="#Dot" data-visible="1"/></g>
     </symbol>)svg");
   ASSERT_TRUE(r) << r.error;
   const StateItems& items = symbolOf(r, "Root").states.at(0);
@@ -106,6 +107,7 @@ TEST(Reader, PlacementAttributes) {
   EXPECT_TRUE(faded.visible);
   EXPECT_DOUBLE_EQ(faded.color.am, 0.25);
   EXPECT_DOUBLE_EQ(faded.color.ao, 25);
+  EXPECT_FALSE(placementAt(items, 2).visible);
 }
 
 TEST(Reader, StatesAndLooks) {
@@ -231,10 +233,11 @@ TEST(Reader, GradientsInBoundingBoxAndUserSpace) {
       </g>
       <rect width="10" height="10" fill="url(#single)"/>
       <line x2="10" stroke="url(#box)"/>
+      <rect width="10" height="10" fill="url(#elsewhere) teal"/>
     </symbol>)svg");
   ASSERT_TRUE(r) << r.error;
   const StateItems& items = symbolOf(r, "Root").states.at(0);
-  ASSERT_EQ(items.size(), 4u);  // no area, no bounding-box paint: the line draws nothing
+  ASSERT_EQ(items.size(), 5u);  // no area, no bounding-box paint: the line draws nothing
 
   const display::Paint& box = shapeAt(items, 0).fill;
   EXPECT_EQ(box.kind, PaintKind::Linear);
@@ -276,6 +279,7 @@ TEST(Reader, GradientsInBoundingBoxAndUserSpace) {
   const display::Paint& single = shapeAt(items, 3).fill;
   EXPECT_EQ(single.kind, PaintKind::Solid);
   EXPECT_EQ(single.color, (Rgba{0, 0, 128, 255}));
+  EXPECT_EQ(shapeAt(items, 4).fill.color, (Rgba{0, 128, 128, 255}));  // the fallback colour
 }
 
 TEST(Reader, PaintOrderPutsTheStrokeUnderTheFill) {

@@ -29,6 +29,9 @@ LibraryPtr changingLibrary() {
                   linear({0, 0}, {20, 0}, {{0, {255, 220, 0, 255}}, {1, {0, 180, 90, 255}}}),
                   stroke({90, 40, 0, 255}, 3, LineJoin::Miter))});
   Look plate = look({shape(rectPath(-4, -4, 40, 30), solid({240, 230, 200, 180}))});
+  // Large and opaque with soft edges: copied where opaque, blended at the rim.
+  Look backdrop = look({shape(rectPath(0, 0, 80, 66), solid({200, 225, 250, 255}),
+                              stroke({120, 140, 200, 128}, 3))});
   return makeLibrary({
       viewSymbol("tile", {state(square), state(disc), state({})}),
       viewSymbol("triangle", {state(triangle)}),
@@ -38,7 +41,9 @@ LibraryPtr changingLibrary() {
                                          place("other", 0, Matrix::translate(8, 8))}),
                            state({})}),
       // Crowded, so that most changes of stacking show.
-      viewSymbol("scene", {state({}, {place("g1", 2, Matrix::translate(6, 6)),
+      viewSymbol("backdrop", {state(backdrop)}),
+      viewSymbol("scene", {state({}, {place("back", 3, Matrix::translate(4.5, 3.25)),
+                                      place("g1", 2, Matrix::translate(6, 6)),
                                       place("g2", 2, Matrix::translate(30, 24)),
                                       place("t1", 0, Matrix::translate(20, 20)),
                                       place("t2", 1, Matrix::translate(40, 10)),

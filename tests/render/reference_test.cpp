@@ -197,6 +197,17 @@ Image paths() {
   return drawStage(lib);
 }
 
+// A look large enough that its opaque inside is copied and only its soft rim blended.
+Image softBackdrop() {
+  Look back = look({shape(rectPath(3.5, 3.5, 57, 57), solid({90, 160, 220, 255}),
+                          stroke({30, 60, 120, 128}, 3))});
+  Look spot = look({shape(circlePath({0, 0}, 6), solid({250, 250, 250, 160}))});
+  auto lib = makeLibrary(
+      {viewSymbol("spot", {state(spot)}),
+       viewSymbol("scene", {state(back, {place("spot", 0, Matrix::translate(40, 20))})})});
+  return drawStage(lib);
+}
+
 const Scene kScenes[] = {
     {"color_transform",
      colorTransforms,
@@ -244,6 +255,15 @@ const Scene kScenes[] = {
       {2, 2, {120, 0, 160, 255}},
       {12, 40, kWhite},
       {30, 60, kWhite}}},
+    {"soft_backdrop",
+     softBackdrop,
+     {{32, 32, {90, 160, 220, 255}},
+      {61, 32, {142, 157, 187, 255}},  // every side of the rim: the stroke alone over white
+      {2, 32, {142, 157, 187, 255}},
+      {32, 61, {142, 157, 187, 255}},
+      {32, 2, {142, 157, 187, 255}},
+      {63, 32, kWhite},
+      {40, 20, {190, 216, 239, 255}}}},
     {"paths",
      paths,
      {{16, 16, kWhite},

@@ -74,6 +74,30 @@ pugi::xml_attribute hrefOf(pugi::xml_node n) {
   return a ? a : n.attribute("xlink:href");
 }
 
+constexpr int kMaxNesting = 256;
+
+// The loader refuses coordinates, matrix and colour entries beyond this; caught here with the
+// art's line instead.
+constexpr double kMaxMagnitude = 1e6;
+constexpr size_t kMaxInlinedItems = 1'000'000;
+
+bool tooLarge(double v) {
+  return !(std::fabs(v) <= kMaxMagnitude);
+}
+bool tooLarge(const Matrix& m) {
+  return tooLarge(m.xx) || tooLarge(m.yx) || tooLarge(m.xy) || tooLarge(m.yy) || tooLarge(m.x0) ||
+         tooLarge(m.y0);
+}
+bool tooLarge(const display::Paint& p) {
+  return tooLarge(p.p0.x) || tooLarge(p.p0.y) || tooLarge(p.p1.x) || tooLarge(p.p1.y) ||
+         tooLarge(p.r0) || tooLarge(p.r1) || tooLarge(p.gradientMatrix);
+}
+bool tooLarge(const ShapeItem& s) {
+  for (Point p : s.path.points)
+    if (tooLarge(p.x) || tooLarge(p.y)) return true;
+  return tooLarge(s.fill) || (s.stroke && (tooLarge(s.stroke->paint) || tooLarge(s.stroke->width)));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Styles: presentation attributes and the style attribute, inherited down the tree.
 
@@ -486,9 +510,12 @@ class Reader {
     }
   }
 
-  void registerIds(const Document& d, pugi::xml_node n) {
+  void registerIds(const Document& d, pugi::xml_node n, int depth = 1) {
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
       if (c.type() != pugi::node_element) continue;
+      // Bounds the recursion of everything that walks the tree after this.
+      if (depth >= kMaxNesting)
+        fail(d.at(c), "elements nested more than " + std::to_string(kMaxNesting) + " deep");
       std::string_view name = localName(c);
       if (name == "style")
         fail(d.at(c), "style sheets (<style>) are not read; give the style in attributes");
@@ -507,7 +534,7 @@ class Reader {
           if (symbol) symbolOrder_.push_back(id);
         }
       }
-      registerIds(d, c);
+      registerIds(d, c, depth + 1);
     }
   }
 
@@ -797,6 +824,7 @@ class Reader {
     if (!hasFill && !shape.stroke) return;
     transformPath(local, ctm);
     shape.path = std::move(local);
+    if (tooLarge(shape)) fail(where, "coordinates beyond the package's range of +-1e6");
     if (s.strokeFirst && hasFill && shape.stroke) {
       ShapeItem under = shape;
       under.fill = {};
@@ -827,6 +855,11 @@ class Reader {
         break;
     }
     auto found = ids_.find(spec.ref);
+    if (found == ids_.end() && spec.fallback) {
+      // "url(#id) fallback": the fallback paints when the gradient is not there.
+      PaintSpec fallback{*spec.fallback, spec.fallbackColor, {}, {}, {}};
+      return resolvePaint(d, fallback, s, alpha, box, ctm, where);
+    }
     if (found == ids_.end()) fail(where, "unknown gradient " + inQuotes("#" + spec.ref));
     if (found->second.kind != Definition::Kind::Gradient)
       fail(where, inQuotes("#" + spec.ref) + " is a symbol, not a gradient");
@@ -1026,6 +1059,12 @@ class Reader {
       if (v != "0" && v != "1") fail(where, "data-visible must be 0 or 1, not " + inQuotes(v));
       p.visible = v == "1";
     }
+    // Hidden in a viewer, hidden at start in the game.
+    if (!s.visible) p.visible = false;
+    if (tooLarge(p.matrix) || tooLarge(p.color.rm) || tooLarge(p.color.gm) ||
+        tooLarge(p.color.bm) || tooLarge(p.color.am) || tooLarge(p.color.ro) ||
+        tooLarge(p.color.go) || tooLarge(p.color.bo) || tooLarge(p.color.ao))
+      fail(where, "placement beyond the package's range of +-1e6");
     out.emplace_back(std::move(p));
   }
 
@@ -1200,13 +1239,18 @@ class Reader {
   void inlineButtonPlacements(std::vector<Symbol>& symbols) {
     std::map<std::string, const Symbol*> byClass;
     for (const Symbol& s : symbols) byClass[s.className] = &s;
+    std::vector<SourceLoc> stackWhere;  // the placements being drawn in, for messages
     std::function<void(const StateItems&, const Matrix&, const display::ColorTransform&,
                        std::vector<std::string>&, StateItems&)>
         flatten = [&](const StateItems& in, const Matrix& m, const display::ColorTransform& ct,
                       std::vector<std::string>& stack, StateItems& result) {
           for (const Item& item : in) {
             if (const auto* shape = std::get_if<ShapeItem>(&item)) {
+              if (result.size() >= kMaxInlinedItems)
+                fail(stackWhere.back(), "a button look that draws more than a million shapes");
               result.push_back(transformed(*shape, m, ct));
+              if (tooLarge(std::get<ShapeItem>(result.back())))
+                fail(stackWhere.back(), "coordinates beyond the package's range of +-1e6");
               continue;
             }
             const auto& p = std::get<PlacementItem>(item);
@@ -1221,8 +1265,10 @@ class Reader {
                                 inQuotes(p.symbol) + " has " +
                                 std::to_string(target.states.size()));
             stack.push_back(p.symbol);
+            stackWhere.push_back(p.where);
             flatten(target.states[0], m * p.matrix, p.color.concat(ct), stack, result);
             stack.pop_back();
+            stackWhere.pop_back();
           }
         };
     for (Symbol& s : symbols) {
@@ -1234,6 +1280,7 @@ class Reader {
         });
         if (!any) continue;
         std::vector<std::string> stack{s.className};
+        stackWhere = {s.where};
         StateItems flat;
         flatten(*look, Matrix{}, display::ColorTransform{}, stack, flat);
         *look = std::move(flat);

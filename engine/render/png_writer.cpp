@@ -1,0 +1,82 @@
+#include "engine/render/png_writer.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace dressup::render {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+struct PngWrite {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngWrite() { png_destroy_write_struct(&png, &info); }
+};
+
+uint32_t pixelAt(const platform::ImageView& image, int x, int y) {
+  uint32_t p;
+  std::memcpy(&p, image.pixels + static_cast<size_t>(y) * image.stride + x * 4, 4);
+  return p;
+}
+
+bool opaque(const platform::ImageView& image) {
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if ((pixelAt(image, x, y) >> 24) != 0xff) return false;
+  return true;
+}
+
+}  // namespace
+
+bool writePng(const platform::ImageView& image, const std::filesystem::path& path) {
+  if (!image.pixels || image.width <= 0 || image.height <= 0) return false;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) return false;
+  const bool rgb = opaque(image);
+  const int channels = rgb ? 3 : 4;
+  std::vector<png_byte> row(static_cast<size_t>(image.width) * channels);
+
+  PngWrite w;
+  w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!w.png) return false;
+  w.info = png_create_info_struct(w.png);
+  if (!w.info) return false;
+  // libpng reports errors by longjmp; nothing with a destructor is created past this point.
+  if (setjmp(png_jmpbuf(w.png))) return false;
+  png_init_io(w.png, file.get());
+  png_set_IHDR(w.png, w.info, image.width, image.height, 8,
+               rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(w.png, 1);
+  png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(w.png, w.info);
+  for (int y = 0; y < image.height; ++y) {
+    png_byte* out = row.data();
+    for (int x = 0; x < image.width; ++x, out += channels) {
+      uint32_t p = pixelAt(image, x, y);
+      uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+      if (a != 0xff && a != 0) {
+        r = (r * 255 + a / 2) / a;
+        g = (g * 255 + a / 2) / a;
+        b = (b * 255 + a / 2) / a;
+      }
+      out[0] = static_cast<png_byte>(std::min(r, 255u));
+      out[1] = static_cast<png_byte>(std::min(g, 255u));
+      out[2] = static_cast<png_byte>(std::min(b, 255u));
+      if (!rgb) out[3] = static_cast<png_byte>(a);
+    }
+    png_write_row(w.png, row.data());
+  }
+  png_write_end(w.png, nullptr);
+  return std::fflush(file.get()) == 0;
+}
+
+}  // namespace dressup::render

@@ -1,0 +1,122 @@
+#include "finish/finish.h"
+
+#include <memory>
+
+#include "doll/outfit.h"
+
+#if DRESSUP_FINISH_HAS_RENDER
+#include "engine/render/renderer.h"
+#endif
+
+namespace dressup::finish {
+namespace {
+
+using display::ViewRef;
+
+constexpr display::Point kResultPosition{405, 120};
+constexpr display::Point kDressingPosition{225, 120};
+
+// The finish bar: shuffle, reset and done while dressing (state 1); its finished look (state 2).
+class FinishBar : public display::Behaviour {
+ public:
+  FinishBar(ViewRef self, game::Context& context) : self_(self), context_(context) {}
+
+  void arrived(int state) override {
+    if (state != 1) return;
+    self_.hold();
+    ViewRef root = game::stageRootOf(self_);
+    root.child("save_menu").showState(1);
+    game::onPress(self_.child("shuffle_bt"), "shuffleshuffle", [this] {
+      doll::shuffle(game::dollOf(game::stageRootOf(self_)), context_.services.random);
+    });
+    game::onPress(self_.child("reset_bt"), "resetbt",
+                  [this] { doll::reset(game::dollOf(game::stageRootOf(self_))); });
+    game::onPress(self_.child("done_bt"), "done", [this] { done(); });
+  }
+
+ private:
+  void done() {
+    ViewRef root = game::stageRootOf(self_);
+    ViewRef doll = game::dollOf(root);
+    root.child("save_menu").showState(2);
+    root.child("main_menu").setVisible(false);
+    doll.child("hit").setVisible(true);
+    self_.showState(2);
+    doll.setPosition(kResultPosition.x, kResultPosition.y);
+    root.child("scenario").child("logo_print").showState(1);
+    game::setZoom(doll, 1);
+  }
+
+  ViewRef self_;
+  game::Context& context_;
+};
+
+// The result panel: nothing wired while dressing (state 1); replay and more games (state 2).
+class ResultPanel : public display::Behaviour {
+ public:
+  ResultPanel(ViewRef self, game::Context&) : self_(self) {}
+
+  void arrived(int state) override {
+    if (state == 1) {
+      self_.hold();
+    } else if (state == 2) {
+      game::onPress(self_.child("replay_bt"), "replay", [this] { replay(); });
+      game::onPress(self_.child("moregames_bt"), "moregamesbt", [] {});
+    }
+  }
+
+ private:
+  void replay() {
+    ViewRef root = game::stageRootOf(self_);
+    ViewRef doll = game::dollOf(root);
+    root.child("other_menu").showState(1);
+    root.child("main_menu").setVisible(true);
+    doll.child("hit").setVisible(false);
+    game::setZoom(doll, 1);
+    doll.setPosition(kDressingPosition.x, kDressingPosition.y);
+    root.child("scenario").child("logo_print").showState(2);
+  }
+
+  ViewRef self_;
+};
+
+// The picture button: draws what `scenario` shows into a JPEG and offers it to the save dialog.
+class PictureButton : public display::Behaviour {
+ public:
+  PictureButton(ViewRef self, game::Context& context) : self_(self), context_(context) {}
+
+  void arrived(int state) override {
+    if (state != 1) return;
+    fr_ = context_.services.saveDialogs.create();
+    game::onPress(self_.child("save_bt"), "savebt", [this] { savebt(); });
+  }
+
+ private:
+  void savebt() {
+    ViewRef scenario = game::stageRootOf(self_).child("scenario");
+    scenario.child("logo_print").showState(1);
+#if DRESSUP_FINISH_HAS_RENDER
+    render::Renderer renderer;
+    render::Image picture = renderer.snapshot(scenario, kPictureWidth, kPictureHeight,
+                                              display::Rgba{255, 255, 255, 255});
+    auto bytes = context_.services.jpeg.encode(picture.view(), kPictureQuality);
+    // An encoder or a dialog that fails ends the export quietly; the game goes on.
+    if (!bytes || !fr_) return;
+    fr_->open(std::move(*bytes), std::string(kPictureFileName));
+#endif
+  }
+
+  ViewRef self_;
+  game::Context& context_;
+  std::unique_ptr<platform::SaveDialog> fr_;
+};
+
+}  // namespace
+
+void registerBehaviours(const game::ContextPtr& context) {
+  game::bind<FinishBar>(context, "other_menu_140");
+  game::bind<ResultPanel>(context, "save_menu_150");
+  game::bind<PictureButton>(context, "save_bt_mc_156");
+}
+
+}  // namespace dressup::finish

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "doll/game.h"
+
+namespace dressup::stage {
+
+// The stage root (StageRoot), the play button, the credits panels, the outbound views and the
+// link checker.
+void registerBehaviours(const game::ContextPtr& context);
+
+}  // namespace dressup::stage

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "doll/game.h"
+
+namespace dressup::stage {
+
+void registerStageRoot(const game::ContextPtr& context);
+void registerExtras(const game::ContextPtr& context);
+
+}  // namespace dressup::stage

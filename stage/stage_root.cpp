@@ -1,0 +1,97 @@
+#include <optional>
+
+#include "doll/game.h"
+#include "stage/stage_parts.h"
+
+namespace dressup::stage {
+namespace {
+
+using display::ViewRef;
+
+constexpr std::string_view kTitleMusic = "TitleMusic";
+constexpr int kMusicLoops = 9999;
+constexpr double kIntroZoom = 2;
+
+// A volume setting for the music's channel; a fresh one each toggle, so nothing but the volume
+// carries over from the previous one.
+struct SoundTransform {
+  double volume = 1;
+};
+
+class StageRoot : public display::Behaviour {
+ public:
+  StageRoot(ViewRef self, game::Context& context)
+      : self_(self), context_(context), library_(context.instantiating) {}
+
+  void arrived(int state) override {
+    if (state != 1) return;
+    self_.hold();
+    soundOn_ = true;
+    startMusic();
+    ViewRef button = self_.child("mySoundButton");
+    game::wire(button, display::events::kClick, "toggleSound", [this] { toggleSound(); });
+    button.setHandCursor(true);
+    button.setChildrenPointerTargets(false);  // a click on an inner part is the button's
+    game::setZoom(game::dollOf(self_), kIntroZoom);
+    for (auto panel : {"main_menu", "other_menu", "save_menu"})
+      self_.child(panel).setVisible(false);
+    // Sound is on: the icon says so from the start instead of flickering through its two looks.
+    self_.child("play_stop").showState(1);
+  }
+
+ private:
+  void startMusic() {
+    if (!library_) return;
+    auto sound = library_->sounds.find(kTitleMusic);
+    if (sound == library_->sounds.end()) return;
+    myChannel_ = context_.services.audio.play(kTitleMusic, sound->second, 0, kMusicLoops);
+  }
+
+  void toggleSound() {
+    myTransform_ = SoundTransform{soundOn_ ? 0.0 : 1.0};
+    // Without a channel (no sound device) the toggle still flips the flag and the icon.
+    if (myChannel_) context_.services.audio.setVolume(*myChannel_, myTransform_->volume);
+    soundOn_ = !soundOn_;
+    self_.child("play_stop").showState(soundOn_ ? 1 : 2);
+  }
+
+  ViewRef self_;
+  game::Context& context_;
+  display::LibraryPtr library_;
+  bool soundOn_ = false;
+  std::optional<platform::ChannelId> myChannel_;
+  std::optional<SoundTransform> myTransform_;
+};
+
+// The play button (play_mc_189): takes the player from the intro to the dressing screen.
+class PlayButton : public display::Behaviour {
+ public:
+  PlayButton(ViewRef self, game::Context&) : self_(self) {}
+
+  void arrived(int state) override {
+    if (state != 1) return;
+    self_.hold();
+    game::onPress(self_.child("play_bt"), "playbt2", [this] { playbt2(); });
+  }
+
+ private:
+  void playbt2() {
+    ViewRef root = game::stageRootOf(self_);
+    self_.showState(2);
+    root.child("intro_screen").showState(2);
+    root.child("credits_mc").showState(3);
+    game::setZoom(game::dollOf(root), 1);
+    for (auto panel : {"main_menu", "other_menu", "save_menu"}) root.child(panel).setVisible(true);
+  }
+
+  ViewRef self_;
+};
+
+}  // namespace
+
+void registerStageRoot(const game::ContextPtr& context) {
+  game::bind<StageRoot>(context, "StageRoot");
+  game::bind<PlayButton>(context, "play_mc_189");
+}
+
+}  // namespace dressup::stage

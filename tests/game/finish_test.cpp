@@ -1,0 +1,316 @@
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "tests/game/game_test.h"
+
+namespace dressup::testing {
+namespace {
+
+const std::vector<std::string> kDollLayers = {"bang",
+                                              "bang_hl",
+                                              "body",
+                                              "bottoms",
+                                              "extra01",
+                                              "extra02",
+                                              "extra03",
+                                              "extra04",
+                                              "extra05",
+                                              "extra06",
+                                              "eyebrows",
+                                              "hair",
+                                              "hair_hl",
+                                              "head",
+                                              "lips",
+                                              "shoes",
+                                              "socks",
+                                              "teeth",
+                                              "tops",
+                                              "nose",
+                                              "hit",
+                                              "eyes",
+                                              "eyes/eye01",
+                                              "eyes/eye02",
+                                              "eyes/eyeshadow01",
+                                              "eyes/eyeshadow02"};
+
+display::ColorTransform marker(int i) {
+  return {0.5 + 0.01 * i, 0.6 - 0.01 * i, 0.7, 0.8 + 0.01 * i, 1.0 + i, 2, 3, -4.0 - i};
+}
+
+class FinishTest : public GameTest {
+ protected:
+  void SetUp() override { startDressing(); }
+  std::map<std::string, LayerLook> look() {
+    std::map<std::string, LayerLook> out;
+    for (const std::string& l : kDollLayers)
+      out[l] = {layer(l).state(), layer(l).visible(), layer(l).colorTransform()};
+    return out;
+  }
+  void markDoll() {
+    for (size_t i = 0; i < kDollLayers.size(); ++i)
+      layer(kDollLayers[i]).setColorTransform(marker(int(i)));
+  }
+  void shuffle(std::vector<double> draws) {
+    session().platform().random.setValues(std::move(draws));
+    ok("press other_menu/shuffle_bt");
+  }
+  size_t draws() const {
+    return const_cast<FinishTest*>(this)->session().platform().random.draws();
+  }
+};
+
+// Shuffle ---------------------------------------------------------------------------------------
+
+TEST_F(FinishTest, ShufflePicksInOrderAndStepsTheHairBack) {
+  markDoll();
+  layer("hair").showState(4);
+  layer("lips").showState(1);
+  auto before = look();
+  // tops, shoes, socks, extra01..06, then bottoms (tops below 7): r * 100 rounded half up; a pick
+  // of 0 shows the last state.
+  shuffle({0.06, 0.3, 0.5, 0.01, 0.02, 0.03, 0.04, 0.995, 0.001, 0.125});
+  EXPECT_EQ(draws(), 10u);
+  auto expected = before;
+  expected["tops"].state = 6;
+  expected["shoes"].state = 30;
+  expected["socks"].state = 50;
+  for (int i = 1; i <= 4; ++i) expected["extra0" + std::to_string(i)].state = i;
+  expected["extra05"].state = 100;  // 99.5 rounds up
+  expected["extra06"].state = 100;  // 0.1 rounds to 0: no state, the last one instead
+  expected["bottoms"].state = 13;   // 12.5 rounds up
+  expected["hair"].state = 3;
+  expected["hair_hl"].state = 6;  // from 1, to its last state
+  expected["bang"].state = 6;
+  expected["bang_hl"].state = 6;
+  expected["lips"].state = 5;
+  expected["teeth"].state = 5;
+  // No tint, no visibility, nothing else.
+  EXPECT_EQ(look(), expected);
+}
+
+TEST_F(FinishTest, ShuffleGivesBottomsSixtyUnderEverythingFromSevenUp) {
+  struct Case {
+    double tops;
+    int topsState;
+    int bottoms;
+    size_t draws;
+  };
+  for (Case c : {Case{0.06, 6, 42, 10}, Case{0.07, 7, 60, 9}, Case{0.12, 12, 60, 9},
+                 Case{0.999, 100, 60, 9}, Case{0.004, 100, 60, 9}}) {
+    SCOPED_TRACE(c.tops);
+    size_t before = draws();
+    shuffle({c.tops, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.42});
+    EXPECT_EQ(layer("tops").state(), c.topsState);
+    EXPECT_EQ(layer("bottoms").state(), c.bottoms);
+    EXPECT_EQ(draws() - before, c.draws);
+  }
+}
+
+TEST_F(FinishTest, ShuffleKeepsTintsAndHiddenHighlights) {
+  ok("press main_menu/tops_bt");
+  dropOnDoll("tops09");
+  auto tint = layer("tops").colorTransform();
+  shuffle({0.3});
+  EXPECT_EQ(layer("tops").state(), 30);
+  EXPECT_EQ(layer("tops").colorTransform(), tint);
+  EXPECT_FALSE(layer("hair_hl").visible());
+  EXPECT_FALSE(layer("bang_hl").visible());
+  EXPECT_EQ(layer("hair_hl").state(), 6);
+}
+
+// Reset ------------------------------------------------------------------------------------------
+
+TEST_F(FinishTest, ResetUndressesAndBringsBackTheDefaults) {
+  ok("press main_menu/hair_color_09");
+  ok("press main_menu/hl_bt");
+  ok("press main_menu/hl_color_03");
+  ok("press main_menu/eyeshadow_bt");
+  ok("press main_menu/eyeshadow04");
+  ok("press main_menu/lips_bt");  // zoom 2
+  ok("press main_menu/lips03");
+  ok("press scenario/body/lips");
+  markDoll();
+  layer("hair").showState(3);
+  layer("bang").showState(2);
+  layer("socks").showState(3);
+  layer("extra02").showState(1);
+  auto before = look();
+  ok("press other_menu/reset_bt");
+
+  auto expected = before;
+  for (auto l : {"hair", "hair_hl", "bang", "bang_hl", "lips", "teeth"}) expected[l].state = 1;
+  for (auto l : {"tops", "bottoms", "shoes", "socks", "extra01", "extra02", "extra03", "extra04",
+                 "extra05", "extra06"})
+    expected[l].state = 100;
+  expected["hair_hl"].visible = expected["bang_hl"].visible = false;
+  auto tint = [&](const char* reference, Offsets o, std::vector<const char*> targets) {
+    display::ColorTransform ct = before[reference].ct;
+    ct.ro = o.r;
+    ct.go = o.g;
+    ct.bo = o.b;
+    for (const char* t : targets) expected[t].ct = ct;
+  };
+  tint("hair", {200, 150, 50}, {"hair", "bang"});
+  tint("head", {210, 150, 100}, {"head", "body"});
+  tint("bang_hl", {0, 0, 0}, {"bang_hl", "hair_hl"});
+  tint("eyes/eye01", {125, 150, 0}, {"eyes/eye01", "eyes/eye02"});
+  tint("eyes/eyeshadow01", {200, 200, 255}, {"eyes/eyeshadow01", "eyes/eyeshadow02"});
+  tint("tops", {0, 0, 0},
+       {"tops", "bottoms", "socks", "shoes", "extra01", "extra02", "extra03", "extra04", "extra05",
+        "extra06"});
+  EXPECT_EQ(look(), expected);  // eyebrows, lips, teeth, nose keep theirs; the eyeshadow stays
+  EXPECT_EQ(doll().scaleX(), 1);
+  EXPECT_EQ(doll().scaleY(), 1);
+  ok("press other_menu/reset_bt");
+  EXPECT_EQ(look(), expected);
+}
+
+// Done and replay --------------------------------------------------------------------------------
+
+struct Screen {
+  bool wardrobe;
+  int finishBar;
+  int resultPanel;
+  bool hit;
+  int logo;
+  double zoom;
+};
+
+class ScreenTest : public FinishTest {
+ protected:
+  void expectScreen(const Screen& s) {
+    EXPECT_EQ(visible("main_menu"), s.wardrobe);
+    EXPECT_TRUE(visible("other_menu"));
+    EXPECT_TRUE(visible("save_menu"));
+    EXPECT_EQ(state("other_menu"), s.finishBar);
+    EXPECT_EQ(state("save_menu"), s.resultPanel);
+    EXPECT_EQ(layer("hit").visible(), s.hit);
+    EXPECT_EQ(state("scenario/logo_print"), s.logo);
+    EXPECT_EQ(doll().scaleX(), s.zoom);
+    EXPECT_EQ(doll().scaleY(), s.zoom);
+  }
+};
+
+TEST_F(ScreenTest, DoneAndReplayMoveBetweenTheScreens) {
+  display::Point artPlace{doll().x(), doll().y()};
+  ok("press main_menu/eye_bt");  // zoom 2
+  ok("press main_menu/tops_bt");
+  dropOnDoll("tops12");
+  ok("press main_menu/eye_bt");
+  auto outfit = look();
+  ok("press other_menu/done_bt");
+  expectScreen({false, 2, 2, true, 1, 1});
+  EXPECT_EQ(doll().x(), 405);
+  EXPECT_EQ(doll().y(), 120);
+  ok("press save_menu/replay_bt");
+  expectScreen({true, 1, 1, false, 2, 1});
+  EXPECT_EQ(doll().x(), 225);
+  EXPECT_EQ(doll().y(), 120);
+  EXPECT_NE(artPlace.x, 0);   // the art's place held until the first done
+  EXPECT_EQ(look(), outfit);  // the outfit carried over
+  EXPECT_EQ(state("credits_mc"), 3);
+}
+
+TEST_F(ScreenTest, EveryPressRunsItsHandlerOnceAfterManyCycles) {
+  for (int i = 0; i < 5; ++i) {
+    ok("press other_menu/done_bt");
+    ok("press save_menu/replay_bt");
+  }
+  for (auto [path, handler] :
+       {std::pair{"other_menu/shuffle_bt", "shuffleshuffle"},
+        std::pair{"other_menu/reset_bt", "resetbt"}, std::pair{"other_menu/done_bt", "done"}})
+    EXPECT_EQ(view(path).handlerCount(display::events::kPress), 1u) << handler;
+  size_t before = draws();
+  shuffle({0.5});
+  EXPECT_EQ(draws() - before, 9u);  // one shuffle: tops at 50 takes bottoms to 60
+  ok("press other_menu/done_bt");
+  EXPECT_EQ(view("save_menu/replay_bt").handlerCount(display::events::kPress), 1u);
+  EXPECT_EQ(view("save_menu/moregames_bt").handlerCount(display::events::kPress), 1u);
+  EXPECT_EQ(state("credits_mc"), 3);
+}
+
+TEST_F(ScreenTest, MoreGamesChangesNothing) {
+  ok("press other_menu/done_bt");
+  auto before = look();
+  std::string panel = one("get save_menu");
+  ok("press save_menu/moregames_bt");
+  ok("up 0 0");
+  EXPECT_EQ(look(), before);
+  EXPECT_EQ(one("get save_menu"), panel);
+  expectScreen({false, 2, 2, true, 1, 1});
+}
+
+// The picture -------------------------------------------------------------------------------------
+
+TEST_F(ScreenTest, ThePictureIsWhatTheScenarioShowsOverWhite) {
+  ok("press other_menu/done_bt");
+  layer("hit").setVisible(false);            // so that the corners show the white around the doll
+  view("scenario/logo_print").showState(2);  // the export sets it itself
+  auto file = tempPath("picture-test.jpg");
+  std::filesystem::remove(file);
+  std::string line = one("picture " + file.string());
+  const auto& picture = session().platform().jpeg.lastPicture();
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(line, "picture " + file.string() + " default=Brimsel_Game_Print.jpg.jpg bytes=" +
+                      std::to_string(std::filesystem::file_size(file)));
+  EXPECT_EQ(picture->width, 800);
+  EXPECT_EQ(picture->height, 600);
+  EXPECT_EQ(picture->quality, 100);
+  EXPECT_EQ(state("scenario/logo_print"), 1);
+
+  auto isWhite = [&](int x, int y) {
+    auto p = picture->at(x, y);
+    return p.r == 255 && p.g == 255 && p.b == 255 && p.a == 255;
+  };
+  EXPECT_TRUE(isWhite(0, 0));
+  EXPECT_TRUE(isWhite(30, 300));  // left of the doll at x 405
+  // The doll and the logo are in it; nothing else of the stage is (the sound button stands at the
+  // top left, the finish bar and the result panel on the left).
+  auto dollBox = doll().bounds(view("scenario"));
+  ASSERT_TRUE(dollBox);
+  int drawn = 0;
+  for (int y = int(dollBox->y0) + 1; y < std::min(599, int(dollBox->y1)); y += 4)
+    drawn += !isWhite(int((dollBox->x0 + dollBox->x1) / 2), y);
+  EXPECT_GT(drawn, 20);
+  auto logoBox = view("scenario/logo_print").bounds(view("scenario"));
+  ASSERT_TRUE(logoBox);
+  int logo = 0;
+  for (int y = int(logoBox->y0); y < int(logoBox->y1) && y < 600; ++y)
+    for (int x = int(logoBox->x0); x < int(logoBox->x1) && x < 800; ++x) logo += !isWhite(x, y);
+  EXPECT_GT(logo, 50);
+  auto soundBox = view("mySoundButton").bounds(session().sceneRoot());
+  ASSERT_TRUE(soundBox);
+  EXPECT_TRUE(isWhite(int(soundBox->x0 + soundBox->x1) / 2, int(soundBox->y0 + soundBox->y1) / 2));
+  // The file is a JPEG.
+  std::ifstream in(file, std::ios::binary);
+  unsigned char magic[2] = {};
+  in.read(reinterpret_cast<char*>(magic), 2);
+  EXPECT_EQ(magic[0], 0xFF);
+  EXPECT_EQ(magic[1], 0xD8);
+  std::filesystem::remove(file);
+}
+
+TEST_F(ScreenTest, EachPressMakesAFreshExportAndCancelWritesNothing) {
+  ok("press other_menu/done_bt");
+  auto& dialogs = session().platform().saveDialogs;
+  auto file = tempPath("picture-again.jpg");
+  ok("press save_menu/picture_button/save_bt");  // answered with cancel
+  EXPECT_EQ(dialogs.opened().size(), 1u);
+  EXPECT_FALSE(dialogs.opened()[0].written);
+  EXPECT_EQ(one("picture " + file.string()).rfind("picture ", 0), 0u);
+  ASSERT_EQ(dialogs.opened().size(), 2u);
+  EXPECT_EQ(dialogs.opened()[1].defaultFileName, "Brimsel_Game_Print.jpg.jpg");
+  EXPECT_EQ(dialogs.created(), 1u);  // one dialog object serves every save
+  std::filesystem::remove(file);
+  // An encoder that fails: the press ends there, nothing is offered, the game goes on.
+  session().platform().jpeg.setFailing(true);
+  ok("press save_menu/picture_button/save_bt");
+  EXPECT_EQ(dialogs.opened().size(), 2u);
+  EXPECT_EQ(state("scenario/logo_print"), 1);
+  ok("press save_menu/replay_bt");
+  EXPECT_EQ(state("other_menu"), 1);
+}
+
+}  // namespace
+}  // namespace dressup::testing

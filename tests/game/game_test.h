@@ -1,0 +1,109 @@
+#pragma once
+
+// The game through the headless platform and a play session on the real package.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display/stage.h"
+#include "tools/play/session.h"
+
+namespace dressup::testing {
+
+inline std::string appliPak() {
+  return DRESSUP_TEST_APPLI_PAK;
+}
+
+// A file name of this test process's own in the temporary folder.
+inline std::filesystem::path tempPath(std::string_view name) {
+  return std::filesystem::temp_directory_path() /
+         ("dressup-" + std::to_string(getpid()) + "-" + std::string(name));
+}
+
+class GameTest : public ::testing::Test {
+ protected:
+  // A session on the real package; tests that need other options set them first.
+  void start(play::SessionOptions options = {}) {
+    if (options.content.empty()) options.content = appliPak();
+    session_ = std::make_unique<play::Session>(std::move(options));
+    ASSERT_TRUE(session_->sceneRoot()) << "the game scene did not load from " << appliPak();
+  }
+  // Start-up, then the play button: the dressing screen.
+  void startDressing(play::SessionOptions options = {}) {
+    start(std::move(options));
+    if (HasFatalFailure()) return;
+    ok("press play_button/play_bt");
+  }
+
+  play::Session& session() { return *session_; }
+
+  std::vector<std::string> run(std::string_view command) { return session_->run(command); }
+  // A command that must print nothing.
+  void ok(std::string_view command) {
+    std::vector<std::string> out = run(command);
+    EXPECT_TRUE(out.empty()) << command << " printed " << (out.empty() ? "" : out[0]);
+  }
+  // A query that must print exactly one line.
+  std::string one(std::string_view command) {
+    std::vector<std::string> out = run(command);
+    EXPECT_EQ(out.size(), 1u) << command;
+    return out.empty() ? std::string() : out[0];
+  }
+
+  display::ViewRef view(std::string_view path) {
+    display::ViewRef v = session_->find(path);
+    EXPECT_TRUE(v) << "no view " << path;
+    return v;
+  }
+  display::ViewRef doll() { return view("scenario/body"); }
+  display::ViewRef layer(std::string_view path) { return doll().find(path); }
+
+  int state(std::string_view path) { return view(path).state(); }
+  bool visible(std::string_view path) { return view(path).visible(); }
+  display::ColorTransform ct(std::string_view path) { return view(path).colorTransform(); }
+
+  // Drops `item` of the wardrobe on the doll's middle.
+  void dropOnDoll(std::string_view item) {
+    auto box = doll().bounds(session_->sceneRoot());
+    ASSERT_TRUE(box);
+    double x = (box->x0 + box->x1) / 2, y = (box->y0 + box->y1) / 2;
+    ok("drag main_menu/" + std::string(item) + " " + std::to_string(x) + " " + std::to_string(y));
+  }
+
+ private:
+  std::unique_ptr<play::Session> session_;
+};
+
+// The offsets of a colour transform, for compact comparisons.
+struct Offsets {
+  double r, g, b;
+  friend bool operator==(const Offsets&, const Offsets&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Offsets& o) {
+    return os << "(" << o.r << ", " << o.g << ", " << o.b << ")";
+  }
+};
+inline Offsets offsets(const display::ColorTransform& ct) {
+  return {ct.ro, ct.go, ct.bo};
+}
+
+// What a doll layer shows: its state, whether it is shown, its colour transform.
+struct LayerLook {
+  int state = 0;
+  bool visible = false;
+  display::ColorTransform ct;
+  friend bool operator==(const LayerLook&, const LayerLook&) = default;
+  friend void PrintTo(const LayerLook& l, std::ostream* os) {
+    *os << "state " << l.state << (l.visible ? " shown" : " hidden") << " ct " << l.ct.rm << ","
+        << l.ct.gm << "," << l.ct.bm << "," << l.ct.am << "," << l.ct.ro << "," << l.ct.go << ","
+        << l.ct.bo << "," << l.ct.ao;
+  }
+};
+
+}  // namespace dressup::testing

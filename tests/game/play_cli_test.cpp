@@ -1,0 +1,111 @@
+// The play program as a user runs it: a command script on standard input, lines on standard output.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool startsWith(const std::string& line, const std::string& prefix) {
+  return line.rfind(prefix, 0) == 0;
+}
+
+std::vector<std::string> runPlay(const std::string& options, const std::string& script) {
+  auto input = std::filesystem::temp_directory_path() /
+               ("dressup-play-cli-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+  std::ofstream(input) << script;
+  std::string command =
+      std::string(DRESSUP_TEST_PLAY) + " " + options + " < " + input.string() + " 2>/dev/null";
+  std::vector<std::string> lines;
+  FILE* out = popen(command.c_str(), "r");
+  if (!out) return lines;
+  char buffer[4096];
+  std::string line;
+  while (fgets(buffer, sizeof buffer, out)) {
+    line += buffer;
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  pclose(out);
+  std::filesystem::remove(input);
+  return lines;
+}
+
+TEST(PlayProgram, RunsAScriptOnTheRealGame) {
+  auto picture = std::filesystem::temp_directory_path() /
+                 ("dressup-play-cli-" + std::to_string(getpid()) + ".jpg");
+  std::string script =
+      "# the intro\n"
+      "fit\n"
+      "get play_stop\n"
+      "click mySoundButton\n"
+      "audio\n"
+      "get no/such/view\n"
+      "dance\n"
+      "press main_menu/tops01\n"
+      "press play_button/play_bt\n"
+      "get scenario/body\n"
+      "press main_menu/tops_bt\n"
+      "drag main_menu/tops12 225 300\n"
+      "get scenario/body/tops\n"
+      "press other_menu/shuffle_bt\n"
+      "get scenario/body/tops\n"
+      "get scenario/body/bottoms\n"
+      "press other_menu/done_bt\n"
+      "picture " +
+      picture.string() +
+      "\n"
+      "advance 40000\n"
+      "ads\n"
+      "key back\n"
+      "app\n"
+      "key menu\n"
+      "app\n";
+  std::vector<std::string> lines =
+      runPlay("--content " DRESSUP_TEST_APPLI_PAK " --screen 960x544 --random 0.62", script);
+  ASSERT_EQ(lines.size(), 17u);
+  EXPECT_EQ(lines[0], "fit x=0 y=64 scaleX=1.2 scaleY=0.8");
+  EXPECT_TRUE(startsWith(lines[1], "play_stop state=1/2 visible=1 x=36 y=36")) << lines[1];
+  EXPECT_EQ(lines[2], "0 play TitleMusic pos=0 loops=9999");
+  EXPECT_EQ(lines[3], "0 volume 0");
+  EXPECT_EQ(lines[4], "error: no view no/such/view");
+  EXPECT_EQ(lines[5], "error: unknown command dance");
+  EXPECT_EQ(lines[6], "error: covered");  // the wardrobe is hidden on the intro
+  EXPECT_TRUE(startsWith(
+      lines[7], "scenario/body state=1/1 visible=1 x=225 y=120 scaleX=1 scaleY=1 ct=1,1,1,"))
+      << lines[7];
+  EXPECT_TRUE(startsWith(lines[8], "scenario/body/tops state=3/100 visible=1 x=0 y=0 "))
+      << lines[8];
+  EXPECT_NE(lines[8].find(" ct=1,1,1,1,100,0,0,0 "), std::string::npos) << lines[8];
+  EXPECT_TRUE(startsWith(lines[9], "scenario/body/tops state=62/100"))
+      << lines[9];  // 0.62, then the fallback
+  EXPECT_TRUE(startsWith(lines[10], "scenario/body/bottoms state=60/100")) << lines[10];
+  EXPECT_EQ(lines[11].rfind(
+                "picture " + picture.string() + " default=Brimsel_Game_Print.jpg.jpg bytes=", 0),
+            0u)
+      << lines[11];
+  EXPECT_TRUE(std::filesystem::exists(picture));
+  EXPECT_EQ(lines[12], "0 setup " TEST_BANNER_ID);
+  EXPECT_EQ(lines[13], "0 banner adaptive_smart center top");
+  EXPECT_EQ(lines[14], "40000 interstitial " TEST_INTERSTITIAL_ID " show=1");
+  EXPECT_EQ(lines[15], "app running");
+  EXPECT_EQ(lines[16], "app quit");
+  std::filesystem::remove(picture);
+}
+
+TEST(PlayProgram, RefusesBadOptions) {
+  EXPECT_TRUE(runPlay("--screen 12", "app\n").empty());
+  EXPECT_TRUE(runPlay("--probe maybe", "app\n").empty());
+}
+
+}  // namespace

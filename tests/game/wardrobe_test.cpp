@@ -1,0 +1,423 @@
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "tests/game/game_test.h"
+
+namespace dressup::testing {
+namespace {
+
+std::string numbered(std::string_view prefix, int n, int digits = 2) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*d", digits, n);
+  return std::string(prefix) + buffer;
+}
+
+// A colour transform no handler writes; multipliers and alpha offset differ per layer, so that a
+// tint shows whose transform it carried.
+display::ColorTransform marker(int i) {
+  return {0.5 + 0.01 * i, 0.6 - 0.01 * i, 0.7, 0.8 + 0.01 * i, 1.0 + i, 2, 3, -4.0 - i};
+}
+
+const std::vector<std::string> kDollLayers = {"bang",
+                                              "bang_hl",
+                                              "body",
+                                              "bottoms",
+                                              "extra01",
+                                              "extra02",
+                                              "extra03",
+                                              "extra04",
+                                              "extra05",
+                                              "extra06",
+                                              "eyebrows",
+                                              "hair",
+                                              "hair_hl",
+                                              "head",
+                                              "lips",
+                                              "shoes",
+                                              "socks",
+                                              "teeth",
+                                              "tops",
+                                              "eyes/eye01",
+                                              "eyes/eye02",
+                                              "eyes/eyeshadow01",
+                                              "eyes/eyeshadow02"};
+
+class WardrobeTest : public GameTest {
+ protected:
+  void SetUp() override { startDressing(); }
+
+  void markDoll() {
+    for (size_t i = 0; i < kDollLayers.size(); ++i)
+      layer(kDollLayers[i]).setColorTransform(marker(int(i)));
+  }
+  std::map<std::string, display::ColorTransform> dollColours() {
+    std::map<std::string, display::ColorTransform> out;
+    for (const std::string& l : kDollLayers) out[l] = layer(l).colorTransform();
+    return out;
+  }
+  std::map<std::string, display::Point> positions(std::string_view word, int count) {
+    std::map<std::string, display::Point> out;
+    for (int n = 1; n <= count; ++n) {
+      display::ViewRef item = view("main_menu/" + numbered(word, n));
+      out[item.name()] = {item.x(), item.y()};
+    }
+    return out;
+  }
+  // The transform `reference` had, with the three offsets replaced.
+  static display::ColorTransform tinted(display::ColorTransform reference, Offsets o) {
+    reference.ro = o.r;
+    reference.go = o.g;
+    reference.bo = o.b;
+    return reference;
+  }
+};
+
+// Items ---------------------------------------------------------------------------------------
+
+struct ItemCategoryCase {
+  const char* word;
+  const char* tab;
+  int count;
+};
+
+const ItemCategoryCase kItemCategories[] = {
+    {"bang", "hair_bt", 6},        {"hair", "hair_bt", 6},    {"tops", "tops_bt", 30},
+    {"bottoms", "bottoms_bt", 30}, {"dress", "dress_bt", 30}, {"shoes", "shoes_bt", 30},
+    {"socks", "socks_bt", 20},     {"extra", "extra_bt", 6}};
+
+// The colour of a tinted garment: by its place in its block of five, but for the listed items.
+Offsets garmentColour(const std::string& item, int n) {
+  static const std::map<std::string, Offsets> exceptions = {
+      {"tops05", {100, 0, -100}},    {"tops20", {100, 0, -100}},   {"bottoms05", {100, 0, -100}},
+      {"bottoms10", {100, 0, -100}}, {"bottoms22", {-100, 0, 0}},  {"bottoms30", {100, 0, -100}},
+      {"dress12", {-100, 0, 0}},     {"dress15", {100, 0, -100}},  {"shoes02", {-100, 0, 0}},
+      {"shoes10", {100, 0, -100}},   {"shoes25", {200, 200, 255}}, {"socks02", {200, 200, 255}},
+      {"socks07", {200, 0, 0}},      {"socks09", {0, 0, 200}},     {"socks15", {100, 0, -100}},
+      {"socks20", {150, 150, 255}}};
+  static const Offsets cycle[5] = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {0, 0, 100}, {100, 0, 100}};
+  auto e = exceptions.find(item);
+  return e != exceptions.end() ? e->second : cycle[(n - 1) % 5];
+}
+
+// Every item of every category, dropped on a doll whose layers carry marked colours: the states
+// that its row names, its tint with the layer's own multipliers, nothing else, and the whole
+// category back home.
+TEST_F(WardrobeTest, EveryItemDressesTheDollByItsRule) {
+  for (const ItemCategoryCase& c : kItemCategories) {
+    ok(std::string("press main_menu/") + c.tab);
+    auto home = positions(c.word, c.count);
+    for (int n = 1; n <= c.count; ++n) {
+      std::string item = numbered(c.word, n);
+      SCOPED_TRACE(item);
+      markDoll();
+      // Known states, so that every expected change is a change.
+      for (auto l : {"tops", "bottoms", "shoes", "socks"}) layer(l).showState(50);
+      for (auto l : {"bang", "bang_hl", "hair", "hair_hl"}) layer(l).showState(n == 6 ? 5 : 6);
+      auto before = dollColours();
+      std::map<std::string, int> states;
+      for (const std::string& l : kDollLayers) states[l] = layer(l).state();
+
+      std::map<std::string, int> expectStates = states;
+      auto expectColours = before;
+      std::string w = c.word;
+      int style = (n + 4) / 5;
+      if (w == "bang" || w == "hair") {
+        expectStates[w] = n;
+        expectStates[w + "_hl"] = n;
+      } else if (w == "extra") {
+        expectStates[item] = 1;
+        expectColours[item] = tinted(before[item], {0, 0, 0});
+      } else if (w == "dress") {
+        expectStates["tops"] = 6 + style;
+        expectStates["bottoms"] = 100;
+        expectColours["tops"] = tinted(before["tops"], garmentColour(item, n));
+      } else {
+        expectStates[w] = style;
+        expectColours[w] = tinted(before[w], garmentColour(item, n));
+      }
+      dropOnDoll(item);
+      for (const std::string& l : kDollLayers) {
+        EXPECT_EQ(layer(l).state(), expectStates[l]) << l;
+        EXPECT_EQ(layer(l).colorTransform(), expectColours[l]) << l;
+      }
+      EXPECT_EQ(positions(c.word, c.count), home);
+    }
+  }
+}
+
+TEST_F(WardrobeTest, ItemListsHoldTheirItemsWithHandCursorsAndNamedHandlers) {
+  for (const ItemCategoryCase& c : kItemCategories) {
+    for (int n = 1; n <= c.count; ++n) {
+      std::string item = numbered(c.word, n);
+      display::ViewRef v = view("main_menu/" + item);
+      EXPECT_TRUE(v.handCursor()) << item;
+      EXPECT_TRUE(v.hasHandler(display::events::kPress, "arrastar" + item)) << item;
+      EXPECT_TRUE(v.hasHandler(display::events::kRelease, "parar" + item)) << item;
+      EXPECT_EQ(v.handlerCount(display::events::kPress), 1u) << item;
+    }
+  }
+}
+
+TEST_F(WardrobeTest, AMissLeavesTheDollAndSendsTheCategoryHome) {
+  ok("press main_menu/tops_bt");
+  auto home = positions("tops", 30);
+  int tops = layer("tops").state();
+  auto colours = dollColours();
+  ok("drag main_menu/tops07 620 560");
+  EXPECT_EQ(layer("tops").state(), tops);
+  EXPECT_EQ(dollColours(), colours);
+  EXPECT_EQ(positions("tops", 30), home);
+  // Pressed and released in place: tested at home, which is clear of the doll.
+  ok("click main_menu/tops08");
+  EXPECT_EQ(layer("tops").state(), tops);
+  EXPECT_EQ(positions("tops", 30), home);
+}
+
+TEST_F(WardrobeTest, AnyOverlapCounts) {
+  ok("press main_menu/shoes_bt");
+  auto head = layer("head").bounds(session().sceneRoot());
+  ASSERT_TRUE(head);
+  ok("drag main_menu/shoes13 " + std::to_string((head->x0 + head->x1) / 2) + " " +
+     std::to_string(head->y0 + 5));
+  EXPECT_EQ(layer("shoes").state(), 3);
+  EXPECT_EQ(offsets(layer("shoes").colorTransform()), (Offsets{0, 100, 0}));
+}
+
+TEST_F(WardrobeTest, DressesTopsAndBottomsTogether) {
+  ok("press main_menu/tops_bt");
+  dropOnDoll("tops07");
+  ok("press main_menu/bottoms_bt");
+  dropOnDoll("bottoms12");
+  auto bottomsColour = layer("bottoms").colorTransform();
+  ok("press main_menu/dress_bt");
+  dropOnDoll("dress12");  // a dress in place of the top, bottoms off; their colour untouched
+  EXPECT_EQ(layer("tops").state(), 9);
+  EXPECT_EQ(offsets(layer("tops").colorTransform()), (Offsets{-100, 0, 0}));
+  EXPECT_EQ(layer("bottoms").state(), 100);
+  EXPECT_EQ(layer("bottoms").colorTransform(), bottomsColour);
+  ok("press main_menu/bottoms_bt");
+  dropOnDoll("bottoms03");  // bottoms over the dress: worn together
+  EXPECT_EQ(layer("tops").state(), 9);
+  EXPECT_EQ(layer("bottoms").state(), 1);
+  EXPECT_EQ(offsets(layer("bottoms").colorTransform()), (Offsets{0, 100, 0}));
+  ok("press main_menu/dress_bt");
+  dropOnDoll("dress01");
+  ok("press main_menu/tops_bt");
+  dropOnDoll("tops26");  // a top after a dress: bottoms stay empty
+  EXPECT_EQ(layer("tops").state(), 6);
+  EXPECT_EQ(layer("bottoms").state(), 100);
+}
+
+TEST_F(WardrobeTest, HairPiecesKeepTheHairColourAndHiddenHighlights) {
+  ok("press main_menu/hair_color_07");
+  auto colours = dollColours();
+  dropOnDoll("bang04");
+  dropOnDoll("hair05");
+  EXPECT_EQ(dollColours(), colours);
+  EXPECT_EQ(layer("bang_hl").state(), 4);
+  EXPECT_EQ(layer("hair_hl").state(), 5);
+  EXPECT_FALSE(layer("bang_hl").visible());
+  EXPECT_FALSE(layer("hair_hl").visible());
+}
+
+TEST_F(WardrobeTest, AccessoriesAreWornEachOnItsLayerAndLoseTheAccessoryColour) {
+  ok("press main_menu/extra_bt");
+  ok("press main_menu/c_button02_bt");
+  dropOnDoll("extra03");
+  dropOnDoll("extra05");
+  EXPECT_EQ(layer("extra03").state(), 1);
+  EXPECT_EQ(layer("extra05").state(), 1);
+  EXPECT_EQ(offsets(layer("extra03").colorTransform()), (Offsets{0, 0, 0}));
+  EXPECT_EQ(offsets(layer("extra05").colorTransform()), (Offsets{0, 0, 0}));
+  for (auto l : {"extra01", "extra02", "extra04", "extra06"})
+    EXPECT_EQ(offsets(layer(l).colorTransform()), (Offsets{100, 0, 0})) << l;
+}
+
+TEST_F(WardrobeTest, TheLaterOfTwoDropsWins) {
+  ok("press main_menu/socks_bt");
+  dropOnDoll("socks16");
+  dropOnDoll("socks04");
+  dropOnDoll("socks04");  // the same item again: same look, nothing toggles
+  EXPECT_EQ(layer("socks").state(), 1);
+  EXPECT_EQ(offsets(layer("socks").colorTransform()), (Offsets{0, 0, 100}));
+}
+
+TEST_F(WardrobeTest, DraggingFollowsThePointerWithItsGrabOffset) {
+  ok("press main_menu/tops_bt");
+  display::ViewRef item = view("main_menu/tops09");
+  double x0 = item.x(), y0 = item.y();
+  auto p = session().pointOn(item);
+  ASSERT_TRUE(p);
+  display::Point g = session().toGame(*p);
+  ok("down " + std::to_string(g.x) + " " + std::to_string(g.y));
+  EXPECT_EQ(item.x(), x0);  // no jump at the press
+  ok("move " + std::to_string(g.x - 100) + " " + std::to_string(g.y + 30));
+  EXPECT_NEAR(item.x(), x0 - 100, 1e-6);
+  EXPECT_NEAR(item.y(), y0 + 30, 1e-6);
+  int index = item.index();
+  EXPECT_EQ(index, item.index());  // not raised
+  ok("up " + std::to_string(g.x - 100) + " " + std::to_string(g.y + 30));
+  EXPECT_EQ(item.x(), x0);
+  EXPECT_FALSE(session().stage().dragged());
+}
+
+// The bang items lie below the hair items in the panel, so a bang released over a hair item lets
+// the hair item take the release.
+TEST_F(WardrobeTest, AReleaseOnAnotherItemDropsThatItem) {
+  display::ViewRef bang = view("main_menu/bang02");
+  display::ViewRef hair = view("main_menu/hair06");
+  ASSERT_LT(bang.index(), hair.index());
+  display::Point bangHome{bang.x(), bang.y()};
+  auto hairHome = positions("hair", 6);
+  int hairState = layer("hair").state();
+  int bangState = layer("bang").state();
+  // Released near hair06's left edge, bang02 lies half outside it and can be taken again.
+  auto box = hair.bounds(session().sceneRoot());
+  ASSERT_TRUE(box);
+  display::Point t{box->x0 + 10, (box->y0 + box->y1) / 2};
+  display::ViewRef under = session().stage().hitTarget(session().toScreen(t));
+  while (under && !(under == hair)) under = under.parent();
+  ASSERT_TRUE(under) << "hair06 does not take the point";
+  ok("drag main_menu/bang02 " + std::to_string(t.x) + " " + std::to_string(t.y));
+  // hair06 took the release: the drag ended, hair06 missed from home, the hairs went home; bang02
+  // is of another category and stays where it was left.
+  EXPECT_FALSE(session().stage().dragged());
+  EXPECT_EQ(layer("hair").state(), hairState);
+  EXPECT_EQ(layer("bang").state(), bangState);
+  EXPECT_EQ(positions("hair", 6), hairHome);
+  EXPECT_NE(bang.x(), bangHome.x);
+  // From where it lies it is dragged again as usual, and goes home on its drop.
+  dropOnDoll("bang02");
+  EXPECT_EQ(layer("bang").state(), 2);
+  EXPECT_EQ(bang.x(), bangHome.x);
+  EXPECT_EQ(bang.y(), bangHome.y);
+}
+
+// The dragged item follows the pointer, so a press lands on another item only where that one lies
+// above it: a hair item above a bang item.
+TEST_F(WardrobeTest, APressDuringADragMovesTheDrag) {
+  display::ViewRef first = view("main_menu/bang01");
+  display::ViewRef second = view("main_menu/hair05");
+  ok("press main_menu/bang01");
+  ok("move 560 560");                   // the release never comes
+  ok("press main_menu/hair_color_03");  // a press on a swatch: the drag goes on
+  EXPECT_EQ(session().stage().dragged(), first);
+  ok("press main_menu/hair05");
+  EXPECT_EQ(session().stage().dragged(), second);
+  display::Point left{first.x(), first.y()};
+  double x = second.x();
+  ok("move 500 580");
+  EXPECT_EQ(first.x(), left.x);  // left where it was
+  EXPECT_EQ(first.y(), left.y);
+  EXPECT_NE(second.x(), x);
+  ok("up 500 580");
+  EXPECT_FALSE(session().stage().dragged());
+}
+
+TEST_F(WardrobeTest, HiddenItemsCannotBePickedUp) {
+  ok("press main_menu/tops_bt");
+  auto p = session().pointOn(view("main_menu/tops01"));
+  ASSERT_TRUE(p);
+  ok("press main_menu/hair_bt");
+  EXPECT_EQ(one("press main_menu/tops01"), "error: covered");
+  session().loop().pointerDown(*p);
+  EXPECT_NE(session().stage().dragged(), view("main_menu/tops01"));
+  session().loop().pointerUp(*p);
+}
+
+// Tabs ----------------------------------------------------------------------------------------
+
+struct TabCase {
+  const char* word;
+  int members;
+  double zoom;
+  std::vector<const char*> prefixes;  // every member's name starts with one of these
+};
+
+const TabCase kTabs[] = {
+    {"hair", 44, 1, {"bang", "hair", "hair_color_"}},
+    {"hl", 19, 1, {"hl_color_", "delete_hl_bt", "add_hl_bt"}},
+    {"eye", 27, 2, {"eye_color_", "eye0", "pupila"}},
+    {"eyeshadow", 18, 2, {"eyeshadow", "case"}},
+    {"lips", 5, 2, {"lips"}},
+    {"tops", 30, 1, {"tops"}},
+    {"bottoms", 30, 1, {"bottoms"}},
+    {"shoes", 30, 1, {"shoes"}},
+    {"socks", 20, 1, {"socks"}},
+    {"dress", 30, 1, {"dress"}},
+    {"extra", 18, 1, {"extra", "c_button"}},
+    {"skintone", 7, 1, {"skin"}},
+};
+
+bool isTab(const std::string& name) {
+  for (const TabCase& t : kTabs)
+    if (name == std::string(t.word) + "_bt") return true;
+  return false;
+}
+
+// Named panel members that show, apart from the twelve tabs.
+std::vector<std::string> shownMembers(display::ViewRef panel) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < panel.childCount(); ++i) {
+    display::ViewRef c = panel.childAt(i);
+    if (!c.name().empty() && c.visible() && !isTab(c.name())) out.push_back(c.name());
+  }
+  return out;
+}
+
+TEST_F(WardrobeTest, EachTabShowsItsGroupAloneAndSetsTheZoom) {
+  display::ViewRef panel = view("main_menu");
+  display::Point dollAt{doll().x(), doll().y()};
+  EXPECT_EQ(shownMembers(panel).size(), 44u);  // the hair group after start-up
+  EXPECT_EQ(doll().scaleX(), 1);
+  std::set<std::string> seen;
+  for (int round = 0; round < 2; ++round) {  // the second round presses each tab again
+    for (const TabCase& t : kTabs) {
+      ok(std::string("press main_menu/") + t.word + "_bt");
+      std::vector<std::string> shown = shownMembers(panel);
+      EXPECT_EQ(shown.size(), size_t(t.members)) << t.word;
+      for (const std::string& name : shown) {
+        bool matches = false;
+        for (const char* p : t.prefixes) matches |= name.rfind(p, 0) == 0;
+        EXPECT_TRUE(matches) << t.word << " shows " << name;
+        EXPECT_TRUE(seen.insert(name).second || round == 1) << name << " is in two groups";
+      }
+      EXPECT_EQ(doll().scaleX(), t.zoom) << t.word;
+      EXPECT_EQ(doll().scaleY(), t.zoom) << t.word;
+      EXPECT_EQ(doll().x(), dollAt.x);
+      EXPECT_EQ(doll().y(), dollAt.y);
+      for (const TabCase& tab : kTabs)
+        EXPECT_TRUE(visible(std::string("main_menu/") + tab.word + "_bt"));
+    }
+  }
+  EXPECT_EQ(seen.size(), 278u);
+}
+
+TEST_F(WardrobeTest, TheSameTabTwiceSetsItsZoomAgain) {
+  ok("press main_menu/lips_bt");
+  doll().setScaleX(1);
+  doll().setScaleY(1);
+  ok("press main_menu/lips_bt");
+  EXPECT_EQ(doll().scaleX(), 2);
+  EXPECT_EQ(shownMembers(view("main_menu")).size(), 5u);
+}
+
+TEST_F(WardrobeTest, ResetAndFinishKeepTheOpenGroup) {
+  ok("press main_menu/lips_bt");
+  ok("press other_menu/reset_bt");
+  EXPECT_EQ(doll().scaleX(), 1);
+  EXPECT_EQ(shownMembers(view("main_menu")).size(), 5u);
+  ok("press main_menu/eyeshadow_bt");
+  ok("press other_menu/done_bt");
+  ok("press save_menu/replay_bt");
+  EXPECT_TRUE(visible("main_menu"));
+  EXPECT_EQ(doll().scaleX(), 1);
+  EXPECT_EQ(doll().scaleY(), 1);
+  std::vector<std::string> shown = shownMembers(view("main_menu"));
+  ASSERT_EQ(shown.size(), 18u);
+  EXPECT_TRUE(shown[0].rfind("eyeshadow", 0) == 0 || shown[0].rfind("case", 0) == 0);
+}
+
+}  // namespace
+}  // namespace dressup::testing

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# The real desktop program on a virtual X screen (960 x 544, with a window manager so that full
+# screen takes the whole screen): a click with xdotool, a screenshot compared with the headless
+# `play` tool's shot after the same commands, the music on the disk audio driver, a picture saved
+# through the real zenity dialog, and the menu key quitting.
+#
+# Usage: desktop_e2e_test.sh BIN_DIR   (BIN_DIR holds dressup, play and Appli.pak)
+# Exits 77 (skipped) when Xvfb is not installed; every other missing tool is a failure.
+set -euo pipefail
+bin=$1
+readonly width=960 height=544
+
+if ! command -v Xvfb >/dev/null; then
+  echo "Xvfb is not installed: skipping the desktop end-to-end test"
+  exit 77
+fi
+for tool in matchbox-window-manager xdotool xprop import compare identify sox zenity pgrep; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps)"; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  if [ -s "$work/dressup.err" ]; then sed 's/^/  dressup: /' "$work/dressup.err"; fi
+  exit 1
+}
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  local tenths=$1
+  shift
+  local i
+  for ((i = 0; i < tenths; i++)); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Xvfb chooses a free display number and writes it to descriptor 3, so parallel runs never meet.
+Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$work/display" \
+  2>"$work/xvfb.err" &
+pids+=($!)
+wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+
+matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
+pids+=($!)
+wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+  fail "the window manager did not start"
+
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+"$bin/dressup" >"$work/dressup.out" 2>"$work/dressup.err" &
+game=$!
+pids+=("$game")
+started=$(date +%s%N)
+
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game" | head -n 1) ||
+  fail "the program opened no window"
+geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
+[ "$geometry" = "${width}x${height}" ] || fail "the window is $geometry, not the whole screen"
+
+# The intro shows once the content has loaded: the screen is no longer one colour.
+colours() { import -window root png:- 2>/dev/null | identify -format '%k' - 2>/dev/null; }
+shown() { [ "$(colours)" -gt 16 ]; }
+wait_for 200 shown || fail "the game never showed its intro"
+
+# The headless player replays the commands so far; its answers give the points to click.
+commands=()
+play() { printf '%s\n' "${commands[@]}" "$@" | "$bin/play" --screen "${width}x${height}"; }
+
+# Prints "SCREEN_X SCREEN_Y GAME_X GAME_Y" for the centre of a view's box: the screen pixel to
+# click and the same point in game units for the headless player.
+point_of() {
+  play fit "get $1" | awk -v path="$1" '
+    /^fit / { for (i = 2; i <= NF; i++) { split($i, kv, "="); fit[kv[1]] = kv[2] } }
+    index($0, path " ") == 1 {
+      for (i = 2; i <= NF; i++) if ($i ~ /^box=/) { sub("box=", "", $i); split($i, b, ",") }
+    }
+    /^error/ { print "error " $0; exit }
+    END {
+      if (!("x" in fit) || !(4 in b)) exit 1
+      sx = int(fit["x"] + (b[1] + b[3]) / 2 * fit["scaleX"] + 0.5)
+      sy = int(fit["y"] + (b[2] + b[4]) / 2 * fit["scaleY"] + 0.5)
+      printf "%d %d %.6f %.6f\n", sx, sy, (sx - fit["x"]) / fit["scaleX"], (sy - fit["y"]) / fit["scaleY"]
+    }'
+}
+
+# Presses a view in both runs: xdotool on the real window, down/up in the headless commands.
+press() {
+  local p
+  p=$(point_of "$1") || fail "no point to press on $1"
+  read -r sx sy gx gy <<<"$p"
+  xdotool mousemove --sync "$sx" "$sy" click 1
+  commands+=("move $gx $gy" "down $gx $gy" "up $gx $gy" "advance $2")
+  sleep "$(awk -v ms="$2" 'BEGIN { print ms / 1000 }')"
+}
+
+# Once nothing moves any more, the screen equals the headless shot but for antialiasing noise.
+press "@play_mc_189/play_bt" 1500
+import -window root "$work/real.png"
+play "shot $work/headless.png" >/dev/null
+[ -s "$work/headless.png" ] || fail "the headless player made no shot"
+differing=$(compare -metric AE -fuzz 6% "$work/real.png" "$work/headless.png" null: 2>&1 || true)
+limit=$((width * height / 200))
+[[ "$differing" =~ ^[0-9]+$ ]] || fail "cannot compare the screenshots: $differing"
+[ "$differing" -le "$limit" ] ||
+  { cp "$work/real.png" "$work/headless.png" /tmp/ 2>/dev/null || true
+    fail "$differing pixels differ from the headless shot (at most $limit may)"; }
+echo "ok   screen after the play button: $differing of $((width * height)) pixels differ"
+
+# The music: the disk driver writes S16LE 44.1 kHz stereo in real time.
+wait_for 50 test -s "$work/audio.raw" || fail "no audio output"
+rms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/audio.raw" -n stat 2>&1 |
+  awk '/RMS +amplitude/ {print $3}')
+awk -v r="$rms" 'BEGIN { exit !(r > 0.001) }' || fail "the audio output is silent (RMS $rms)"
+echo "ok   music plays (RMS amplitude $rms)"
+
+# The picture: done, then the picture button; the player types a path into zenity.
+press "other_menu/done_bt" 800
+press "@save_bt_mc_156/save_bt" 0
+wait_for 100 pgrep -P "$game" -x zenity >/dev/null || fail "no save dialog opened"
+dialog_pid=$(pgrep -P "$game" -x zenity | head -n 1)
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --pid "$dialog_pid" | head -n 1) ||
+  fail "the save dialog shows no window"
+mkdir "$work/pictures"
+target="$work/pictures/my picture.jpg"
+xdotool windowactivate --sync "$dialog"
+sleep 0.5
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 15 "$target"
+xdotool key Return
+wait_for 100 test -s "$target" || fail "no picture was saved at $target"
+wait_for 50 sh -c "! kill -0 $dialog_pid 2>/dev/null" || fail "the dialog did not close"
+info=$(identify -format '%m %w %h' "$target" 2>&1) || fail "the picture is no valid image: $info"
+[ "$info" = "JPEG 800 600" ] || fail "the picture is $info, not an 800 x 600 JPEG"
+[ "$(ls -A "$work/pictures" | wc -l)" -eq 1 ] || fail "files left beside the picture: $(ls -A "$work/pictures")"
+play "picture $work/headless.jpg" >/dev/null
+differing=$(compare -metric AE -fuzz 6% "$target" "$work/headless.jpg" null: 2>&1 || true)
+[[ "$differing" =~ ^[0-9]+$ ]] && [ "$differing" -le $((800 * 600 / 200)) ] ||
+  fail "the picture differs from the headless one: $differing"
+echo "ok   picture saved through zenity: $info, $differing pixels differ from the headless one"
+
+# The menu key quits at once.
+xdotool key Menu
+wait_for 100 sh -c "! kill -0 $game 2>/dev/null" || fail "the menu key did not quit the game"
+status=0
+wait "$game" || status=$?
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+echo "ok   the menu key quits ($(( ($(date +%s%N) - started) / 1000000 )) ms after the start)"

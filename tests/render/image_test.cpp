@@ -1,0 +1,66 @@
+// Images: pixels read back un-premultiplied, and a saved PNG reads back as the same pixels,
+// opaque (written as RGB) or translucent (RGBA).
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "engine/render/renderer.h"
+#include "tests/render/fixtures.h"
+
+namespace dressup::render {
+namespace {
+
+using namespace testing;
+
+Image drawn(Rgba background, Rgba square) {
+  auto lib = makeLibrary({viewSymbol("scene", {state(look({
+                                                  shape(rectPath(3.5, 2, 9, 7), solid(square)),
+                                              }))})});
+  Stage stage;
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer renderer({.clearColor = background});
+  return renderer.snapshot(scene, 16, 12, background);
+}
+
+TEST(ImageTest, SavedPngReadsBackTheSamePixels) {
+  for (Rgba background : {Rgba{255, 255, 255, 255}, Rgba{0, 0, 0, 0}, Rgba{10, 200, 90, 128}}) {
+    Image image = drawn(background, {200, 40, 120, 180});
+    // Named by process: the default and sanitizer builds may run their tests side by side.
+    auto path = std::filesystem::temp_directory_path() /
+                ("render_image_test_" + std::to_string(getpid()) + ".png");
+    ASSERT_TRUE(image.savePng(path));
+    cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
+    ASSERT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
+    const uint8_t* data = cairo_image_surface_get_data(back);
+    int stride = cairo_image_surface_get_stride(back);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        for (int c = 0; c < 4; ++c)
+          ASSERT_NEAR(data[y * stride + x * 4 + c], image.pixels()[y * image.stride() + x * 4 + c],
+                      1)
+              << "at " << x << "," << y << " over alpha " << int(background.a);
+    cairo_surface_destroy(back);
+    std::filesystem::remove(path);
+  }
+}
+
+TEST(ImageTest, PixelIsStraightColourAndEmptyOutside) {
+  Image image = drawn({255, 255, 255, 0}, {200, 40, 120, 128});
+  Rgba inside = image.pixel(6, 5);  // premultiplied storage loses a step at most
+  EXPECT_NEAR(inside.r, 200, 1);
+  EXPECT_NEAR(inside.g, 40, 1);
+  EXPECT_NEAR(inside.b, 120, 1);
+  EXPECT_EQ(inside.a, 128);
+  EXPECT_EQ(image.pixel(-1, 0), (Rgba{0, 0, 0, 0}));
+  EXPECT_EQ(image.pixel(16, 0), (Rgba{0, 0, 0, 0}));
+  EXPECT_FALSE(Image(0, 5).savePng(std::filesystem::temp_directory_path() / "never_written.png"));
+}
+
+}  // namespace
+}  // namespace dressup::render

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "doll/game.h"
+
+namespace dressup::wardrobe {
+
+// The wardrobe panel (class main_menu_88): tabs and groups, draggable items, colour swatches.
+void registerBehaviours(const game::ContextPtr& context);
+
+}  // namespace dressup::wardrobe
