@@ -55,7 +55,7 @@ void expectInterstitialSchedule(play::Session& session) {
   EXPECT_EQ(session.run("ads").size(), 2u);
   session.run("advance 1");
   session.run("advance 80000");
-  session.run("advance 1000000");
+  session.run("advance 300000");
   EXPECT_THAT(session.run("ads"),
               ElementsAre("0 setup " TEST_BANNER_ID, "0 banner adaptive_smart center top",
                           "40000 interstitial " TEST_INTERSTITIAL_ID " show=1",

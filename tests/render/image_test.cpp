@@ -6,6 +6,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/render/renderer.h"
 #include "tests/render/fixtures.h"
@@ -28,7 +31,9 @@ Image drawn(Rgba background, Rgba square) {
 TEST(ImageTest, SavedPngReadsBackTheSamePixels) {
   for (Rgba background : {Rgba{255, 255, 255, 255}, Rgba{0, 0, 0, 0}, Rgba{10, 200, 90, 128}}) {
     Image image = drawn(background, {200, 40, 120, 180});
-    auto path = std::filesystem::temp_directory_path() / "render_image_test.png";
+    // Named by process: the default and sanitizer builds may run their tests side by side.
+    auto path = std::filesystem::temp_directory_path() /
+                ("render_image_test_" + std::to_string(getpid()) + ".png");
     ASSERT_TRUE(image.savePng(path));
     cairo_surface_t* back = cairo_image_surface_create_from_png(path.c_str());
     ASSERT_EQ(cairo_surface_status(back), CAIRO_STATUS_SUCCESS);
@@ -54,7 +59,7 @@ TEST(ImageTest, PixelIsStraightColourAndEmptyOutside) {
   EXPECT_EQ(inside.a, 128);
   EXPECT_EQ(image.pixel(-1, 0), (Rgba{0, 0, 0, 0}));
   EXPECT_EQ(image.pixel(16, 0), (Rgba{0, 0, 0, 0}));
-  EXPECT_FALSE(Image(0, 5).savePng(std::filesystem::temp_directory_path() / "never.png"));
+  EXPECT_FALSE(Image(0, 5).savePng(std::filesystem::temp_directory_path() / "never_written.png"));
 }
 
 }  // namespace

@@ -310,8 +310,13 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || drawsNothing(driver)) {
-    error = std::string("no display to open the game window on (the video driver \"") +
-            (driver ? driver : "none") + "\" shows nothing); start it from a desktop session";
+    // SDL falls back to a driver that draws nowhere when it finds no display server.
+    const bool noServer = !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY");
+    error = std::string("no display to open the game window on (") +
+            (noServer ? std::string("neither DISPLAY nor WAYLAND_DISPLAY is set")
+                      : std::string("the video driver \"") + (driver ? driver : "none") +
+                            "\" shows nothing") +
+            "); start it from a desktop session";
     return nullptr;
   }
   impl->window.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
