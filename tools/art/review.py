@@ -158,12 +158,14 @@ def sheet_layers(build, work, out):
                 p.shuffle(tops=s)
             elif layer == "bottoms":
                 p.shuffle(tops=4, bottoms=s)  # the crop top shows the waistband
+            # under a dress pick the shuffle puts leggings on; a t-shirt and a short skirt
+            # leave the legs, feet and accessories in sight
             elif layer == "shoes":
-                p.shuffle(shoes=s)
+                p.shuffle(tops=1, bottoms=1, shoes=s)
             elif layer == "socks":
-                p.shuffle(socks=s)
+                p.shuffle(tops=1, bottoms=1, socks=s)
             else:
-                p.shuffle(extras=(s,) * 6)
+                p.shuffle(tops=1, bottoms=1, extras=(s,) * 6)
             cells.append(p.shot())
             labels.append(str(s))
         p.run()
