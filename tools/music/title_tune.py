@@ -330,7 +330,7 @@ def seam_report(path):
 
 def need(tool):
     if shutil.which(tool) is None:
-        sys.exit(f"{tool} is not installed (see scripts/install-deps)")
+        sys.exit(f"{tool} is not installed (scripts/install-deps --art installs it)")
 
 
 def render(out):
