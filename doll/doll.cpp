@@ -4,8 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "doll/outfit.h"
-
 namespace dressup::doll {
 namespace {
 

@@ -4,9 +4,7 @@
 
 #include "doll/outfit.h"
 
-#if DRESSUP_FINISH_HAS_RENDER
 #include "engine/render/renderer.h"
-#endif
 
 namespace dressup::finish {
 namespace {
@@ -15,6 +13,7 @@ using display::ViewRef;
 
 constexpr display::Point kResultPosition{405, 120};
 constexpr display::Point kDressingPosition{225, 120};
+constexpr size_t kPictureCacheBytes = 16u << 20;
 
 // The finish bar: shuffle, reset and done while dressing (state 1); its finished look (state 2).
 class FinishBar : public display::Behaviour {
@@ -83,7 +82,8 @@ class ResultPanel : public display::Behaviour {
 // The picture button: draws what `scenario` shows into a JPEG and offers it to the save dialog.
 class PictureButton : public display::Behaviour {
  public:
-  PictureButton(ViewRef self, game::Context& context) : self_(self), context_(context) {}
+  PictureButton(ViewRef self, game::Context& context, std::shared_ptr<render::Renderer> renderer)
+      : self_(self), context_(context), renderer_(std::move(renderer)) {}
 
   void arrived(int state) override {
     if (state != 1) return;
@@ -95,19 +95,17 @@ class PictureButton : public display::Behaviour {
   void savebt() {
     ViewRef scenario = game::stageRootOf(self_).child("scenario");
     scenario.child("logo_print").showState(1);
-#if DRESSUP_FINISH_HAS_RENDER
-    render::Renderer renderer;
-    render::Image picture = renderer.snapshot(scenario, kPictureWidth, kPictureHeight,
-                                              display::Rgba{255, 255, 255, 255});
+    render::Image picture = renderer_->snapshot(scenario, kPictureWidth, kPictureHeight,
+                                                display::Rgba{255, 255, 255, 255});
     auto bytes = context_.services.jpeg.encode(picture.view(), kPictureQuality);
     // An encoder or a dialog that fails ends the export quietly; the game goes on.
     if (!bytes || !fr_) return;
     fr_->open(std::move(*bytes), std::string(kPictureFileName));
-#endif
   }
 
   ViewRef self_;
   game::Context& context_;
+  std::shared_ptr<render::Renderer> renderer_;
   std::unique_ptr<platform::SaveDialog> fr_;
 };
 
@@ -116,7 +114,14 @@ class PictureButton : public display::Behaviour {
 void registerBehaviours(const game::ContextPtr& context) {
   game::bind<FinishBar>(context, "other_menu_140");
   game::bind<ResultPanel>(context, "save_menu_150");
-  game::bind<PictureButton>(context, "save_bt_mc_156");
+  // One renderer serves every picture of the run: its cache keeps the doll's looks between saves,
+  // so a save rasterises only what changed since the last one.
+  auto renderer = std::make_shared<render::Renderer>(
+      render::RendererOptions{.cacheBudgetBytes = kPictureCacheBytes});
+  context->loop.stage().registerBehaviour(
+      "save_bt_mc_156", [context, renderer](ViewRef self) -> std::unique_ptr<display::Behaviour> {
+        return std::make_unique<PictureButton>(self, *context, renderer);
+      });
 }
 
 }  // namespace dressup::finish

@@ -120,11 +120,8 @@ def main():
         fail("bench_picture_export failed: " + result.stderr[-500:])
     times = {b["name"]: b["real_time"] for b in json.loads(result.stdout)["benchmarks"]}
     encode, export = times["BM_JpegEncodeOnly"], times["BM_PictureExport"]
-    print("export: snapshot + JPEG %.2f ms, JPEG alone %.2f ms: %.2fx (target <= 2x)"
+    print("export: the picture button (snapshot + JPEG) %.2f ms, JPEG alone %.2f ms: %.2fx (target <= 2x)"
           % (export, encode, export / encode))
-    if "BM_PictureExportKeptRenderer" in times:
-        kept = times["BM_PictureExportKeptRenderer"]
-        print("        with a renderer kept between exports %.2f ms: %.2fx" % (kept, kept / encode))
 
 
 if __name__ == "__main__":

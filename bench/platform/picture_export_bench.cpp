@@ -1,7 +1,7 @@
-// The picture export (a fresh renderer draws `scenario` into an 800 x 600 picture over white,
-// TurboJPEG encodes it at quality 100, as the picture button does) against the JPEG encode alone
-// of the same pixels. The scene is the real game's result screen, reached through the headless
-// player.
+// The picture export (a press on the game's picture button: `scenario` drawn into an 800 x 600
+// picture over white, TurboJPEG at quality 100, the save dialog opened and cancelled) against the
+// JPEG encode alone of the same pixels. The scene is the real game's result screen, reached
+// through the headless player.
 
 #include <benchmark/benchmark.h>
 
@@ -68,28 +68,14 @@ void BM_JpegEncodeOnly(benchmark::State& state) {
 BENCHMARK(BM_JpegEncodeOnly)->Unit(benchmark::kMillisecond);
 
 void BM_PictureExport(benchmark::State& state) {
-  ViewRef view = scenario();
-  dressup::platform::TurboJpegEncoder encoder;
+  dressup::play::Session& session = resultScreen();
   for (auto _ : state) {
-    dressup::render::Renderer renderer;  // the export draws with a renderer of its own
-    const dressup::render::Image picture = renderer.snapshot(view, kWidth, kHeight, kWhite);
-    auto bytes = encoder.encode(picture.view(), kQuality);
-    benchmark::DoNotOptimize(bytes);
+    for (const std::string& out : session.run("click @save_bt_mc_156/save_bt")) {
+      state.SkipWithError(out.c_str());
+      return;
+    }
   }
 }
 BENCHMARK(BM_PictureExport)->Unit(benchmark::kMillisecond);
-
-// For comparison: a renderer that keeps its look cache from one export to the next.
-void BM_PictureExportKeptRenderer(benchmark::State& state) {
-  ViewRef view = scenario();
-  dressup::platform::TurboJpegEncoder encoder;
-  dressup::render::Renderer renderer;
-  for (auto _ : state) {
-    const dressup::render::Image picture = renderer.snapshot(view, kWidth, kHeight, kWhite);
-    auto bytes = encoder.encode(picture.view(), kQuality);
-    benchmark::DoNotOptimize(bytes);
-  }
-}
-BENCHMARK(BM_PictureExportKeptRenderer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -30,7 +30,7 @@ struct LoadResult {
 // existing symbol, no cycles, states present) and turns them into a Library. Any bytes at all give
 // a library or an error, never a crash.
 LoadResult parsePackage(std::span<const uint8_t> bytes, const LoadOptions& options = {});
-// The same checks without building anything: empty when the bytes are a sound package, else why not.
+// The same checks without building anything: empty for a sound package, else why it is not.
 std::string verifyPackage(std::span<const uint8_t> bytes);
 LoadResult readPackageFile(const std::filesystem::path& path, const LoadOptions& options = {});
 

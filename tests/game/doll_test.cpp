@@ -6,38 +6,11 @@
 namespace dressup::testing {
 namespace {
 
-const std::vector<std::string> kLayers = {"bang",
-                                          "bang_hl",
-                                          "body",
-                                          "bottoms",
-                                          "extra01",
-                                          "extra02",
-                                          "extra03",
-                                          "extra04",
-                                          "extra05",
-                                          "extra06",
-                                          "eyebrows",
-                                          "eyes",
-                                          "hair",
-                                          "hair_hl",
-                                          "head",
-                                          "hit",
-                                          "lips",
-                                          "nose",
-                                          "shoes",
-                                          "socks",
-                                          "teeth",
-                                          "tops",
-                                          "eyes/eye01",
-                                          "eyes/eye02",
-                                          "eyes/eyeshadow01",
-                                          "eyes/eyeshadow02"};
-
 using DollLook = std::map<std::string, LayerLook>;
 
 DollLook lookOf(display::ViewRef doll) {
   DollLook look;
-  for (const std::string& path : kLayers) {
+  for (const std::string& path : kDollLayers) {
     display::ViewRef v = doll.find(path);
     look[path] = {v.state(), v.visible(), v.colorTransform()};
   }
@@ -55,12 +28,6 @@ std::string describe(const DollLook& a, const DollLook& b) {
            std::to_string(lb.ct.go) + "," + std::to_string(lb.ct.bo) + ";";
   }
   return out;
-}
-
-// A transform that no handler writes, so that every change shows: multipliers and alpha offset
-// differ per layer, to prove that a tint carries its reference's.
-display::ColorTransform marker(int i) {
-  return {0.5 + 0.01 * i, 0.6, 0.7, 0.9, 7.0 + i, 8, 9, -3.0 - i};
 }
 
 struct PressCase {
@@ -106,7 +73,8 @@ TEST_P(DollPressTest, ChangesExactlyItsRow) {
   const PressCase& c = GetParam();
   startDressing();
   display::ViewRef d = doll();
-  for (size_t i = 0; i < kLayers.size(); ++i) d.find(kLayers[i]).setColorTransform(marker(int(i)));
+  for (size_t i = 0; i < kDollLayers.size(); ++i)
+    d.find(kDollLayers[i]).setColorTransform(marker(int(i)));
   for (auto name : {"hair", "hair_hl", "bang", "bang_hl", "lips", "teeth"})
     d.find(name).showState(3);
   for (auto name : {"tops", "bottoms", "shoes", "socks"}) d.find(name).showState(2);
@@ -179,7 +147,7 @@ TEST_F(GameTest, DollStartsInTheArtsColours) {
     for (const display::Placement& inner : lib.symbols[p.symbol].states[0].children)
       art["eyes/" + inner.name] = inner.color;
   }
-  for (const std::string& path : kLayers) {
+  for (const std::string& path : kDollLayers) {
     ASSERT_TRUE(art.count(path)) << path;
     EXPECT_EQ(layer(path).colorTransform(), art[path]) << path;
   }

@@ -7,37 +7,6 @@
 namespace dressup::testing {
 namespace {
 
-const std::vector<std::string> kDollLayers = {"bang",
-                                              "bang_hl",
-                                              "body",
-                                              "bottoms",
-                                              "extra01",
-                                              "extra02",
-                                              "extra03",
-                                              "extra04",
-                                              "extra05",
-                                              "extra06",
-                                              "eyebrows",
-                                              "hair",
-                                              "hair_hl",
-                                              "head",
-                                              "lips",
-                                              "shoes",
-                                              "socks",
-                                              "teeth",
-                                              "tops",
-                                              "nose",
-                                              "hit",
-                                              "eyes",
-                                              "eyes/eye01",
-                                              "eyes/eye02",
-                                              "eyes/eyeshadow01",
-                                              "eyes/eyeshadow02"};
-
-display::ColorTransform marker(int i) {
-  return {0.5 + 0.01 * i, 0.6 - 0.01 * i, 0.7, 0.8 + 0.01 * i, 1.0 + i, 2, 3, -4.0 - i};
-}
-
 class FinishTest : public GameTest {
  protected:
   void SetUp() override { startDressing(); }

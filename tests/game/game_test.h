@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +26,49 @@ inline std::string appliPak() {
 inline std::filesystem::path tempPath(std::string_view name) {
   return std::filesystem::temp_directory_path() /
          ("dressup-" + std::to_string(getpid()) + "-" + std::string(name));
+}
+
+// Every layer of the doll, as paths below it.
+inline const std::vector<std::string> kDollLayers = {
+    "bang",
+    "bang_hl",
+    "body",
+    "bottoms",
+    "extra01",
+    "extra02",
+    "extra03",
+    "extra04",
+    "extra05",
+    "extra06",
+    "eyebrows",
+    "eyes",
+    "hair",
+    "hair_hl",
+    "head",
+    "hit",
+    "lips",
+    "nose",
+    "shoes",
+    "socks",
+    "teeth",
+    "tops",
+    "eyes/eye01",
+    "eyes/eye02",
+    "eyes/eyeshadow01",
+    "eyes/eyeshadow02",
+};
+
+// A colour transform that no handler writes, so that every change shows: the multipliers and the
+// alpha offset differ per layer, to prove that a tint carries its reference layer's.
+inline display::ColorTransform marker(int i) {
+  return {0.5 + 0.01 * i, 0.6 - 0.01 * i, 0.7, 0.8 + 0.01 * i, 1.0 + i, 2, 3, -4.0 - i};
+}
+
+// A control's name: prefix, the number in two digits, suffix (`hair_color_07`, `c_button06_bt`).
+inline std::string numbered(std::string_view prefix, int n, std::string_view suffix = {}) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02d", n);
+  return std::string(prefix) + digits + std::string(suffix);
 }
 
 class GameTest : public ::testing::Test {

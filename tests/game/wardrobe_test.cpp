@@ -7,42 +7,6 @@
 namespace dressup::testing {
 namespace {
 
-std::string numbered(std::string_view prefix, int n, int digits = 2) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%0*d", digits, n);
-  return std::string(prefix) + buffer;
-}
-
-// A colour transform no handler writes; multipliers and alpha offset differ per layer, so that a
-// tint shows whose transform it carried.
-display::ColorTransform marker(int i) {
-  return {0.5 + 0.01 * i, 0.6 - 0.01 * i, 0.7, 0.8 + 0.01 * i, 1.0 + i, 2, 3, -4.0 - i};
-}
-
-const std::vector<std::string> kDollLayers = {"bang",
-                                              "bang_hl",
-                                              "body",
-                                              "bottoms",
-                                              "extra01",
-                                              "extra02",
-                                              "extra03",
-                                              "extra04",
-                                              "extra05",
-                                              "extra06",
-                                              "eyebrows",
-                                              "hair",
-                                              "hair_hl",
-                                              "head",
-                                              "lips",
-                                              "shoes",
-                                              "socks",
-                                              "teeth",
-                                              "tops",
-                                              "eyes/eye01",
-                                              "eyes/eye02",
-                                              "eyes/eyeshadow01",
-                                              "eyes/eyeshadow02"};
-
 class WardrobeTest : public GameTest {
  protected:
   void SetUp() override { startDressing(); }

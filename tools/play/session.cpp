@@ -10,9 +10,7 @@
 
 #include "shell/main.h"
 
-#if DRESSUP_PLAY_HAS_RENDER
 #include "engine/render/renderer.h"
-#endif
 
 namespace dressup::play {
 
@@ -208,17 +206,12 @@ struct Session::Commands {
   }
 
   void shot(std::string_view file) {
-#if DRESSUP_PLAY_HAS_RENDER
     platform::ScreenSize size = s.platform().app.stageSize();
     render::Renderer renderer;
     render::Image image(size.width, size.height);
     renderer.drawFrame(s.stage(), image);
     if (!image.savePng(std::filesystem::path(std::string(file))))
       fail("could not write " + std::string(file));
-#else
-    (void)file;
-    fail("this build has no renderer");
-#endif
   }
 
   void picture(std::string_view file) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -143,23 +144,13 @@ std::optional<std::vector<uint8_t>> HeadlessJpeg::encode(const ImageView& image,
   picture.width = image.width;
   picture.height = image.height;
   picture.quality = quality;
+  // A plain copy keeps the recording cheap; pixels are made straight only when a test reads them.
   if (image.pixels && image.width > 0 && image.height > 0 && image.stride >= image.width * 4) {
-    picture.rgba.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
-    for (int y = 0; y < image.height; ++y) {
-      const uint8_t* row = image.pixels + static_cast<ptrdiff_t>(y) * image.stride;
-      for (int x = 0; x < image.width; ++x) {
-        const uint8_t* p = row + x * 4;  // premultiplied B, G, R, A
-        uint8_t* out = &picture.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
-        uint8_t a = p[3];
-        auto straight = [a](uint8_t c) {
-          return a == 0 ? uint8_t(0) : static_cast<uint8_t>(std::min(255, (c * 255 + a / 2) / a));
-        };
-        out[0] = straight(p[2]);
-        out[1] = straight(p[1]);
-        out[2] = straight(p[0]);
-        out[3] = a;
-      }
-    }
+    const size_t rowBytes = static_cast<size_t>(image.width) * 4;
+    picture.bgraPremultiplied.resize(rowBytes * static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y)
+      std::memcpy(&picture.bgraPremultiplied[rowBytes * y],
+                  image.pixels + static_cast<ptrdiff_t>(y) * image.stride, rowBytes);
   }
   last_ = std::move(picture);
   if (failing_) return std::nullopt;
@@ -167,8 +158,12 @@ std::optional<std::vector<uint8_t>> HeadlessJpeg::encode(const ImageView& image,
 }
 
 HeadlessJpeg::Picture::Pixel HeadlessJpeg::Picture::at(int x, int y) const {
-  const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
-  return {p[0], p[1], p[2], p[3]};
+  const uint8_t* p = &bgraPremultiplied[(static_cast<size_t>(y) * width + x) * 4];
+  const uint8_t a = p[3];
+  auto straight = [a](uint8_t c) {
+    return a == 0 ? uint8_t(0) : static_cast<uint8_t>(std::min(255, (c * 255 + a / 2) / a));
+  };
+  return {straight(p[2]), straight(p[1]), straight(p[0]), a};
 }
 
 Platform::Platform() : audio(clock_), ads(clock_), log(clock_) {}

@@ -181,7 +181,7 @@ class HeadlessJpeg : public JpegEncoder {
     int width = 0;
     int height = 0;
     int quality = 0;
-    std::vector<uint8_t> rgba;  // straight R, G, B, A per pixel, row after row
+    std::vector<uint8_t> bgraPremultiplied;  // as the encoder was given it, rows packed
     struct Pixel {
       uint8_t r, g, b, a;
     };

@@ -8,6 +8,9 @@ from ui import (ACCENT, CREAM, CREAM_LINE, LILAC, MINT, PINK, PLUM, WHITE, butto
                 speaker)
 from screens import credits_card
 import doll
+from doll import star_points
+from svgkit import tint_ct
+from wardrobe import look_icon
 
 GRADIENTS = [
     '<linearGradient id="grad_wall" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="0" y2="470">'
@@ -114,21 +117,66 @@ def mascot(reg):
     v.state().use("mascot_figure", "brimsel_mascot_bt")
 
 
+def emblem_flower(x, y):
+    def draw(c, dy):
+        for k in range(5):
+            a = -math.pi / 2 + k * 2 * math.pi / 5
+            c.circle(x + 6 * math.cos(a), y + dy + 6 * math.sin(a), 5, fill=(255, 170, 200),
+                     stroke=(200, 90, 140), sw=1.5)
+        c.circle(x, y + dy, 4.5, fill=(255, 214, 110), stroke=(210, 150, 40), sw=1.5)
+    return draw
+
+
+def emblem_hearts(x, y):
+    def draw(c, dy):
+        for dx, col in ((-5, (255, 140, 170)), (5, (120, 200, 170))):
+            cx, cy, s = x + dx, y + dy, 6.5
+            c.path(f"M {cx:g},{cy + s:g} C {cx - 1.6 * s:g},{cy - 0.2 * s:g} {cx - 0.8 * s:g},{cy - 1.3 * s:g} "
+                   f"{cx:g},{cy - 0.45 * s:g} C {cx + 0.8 * s:g},{cy - 1.3 * s:g} {cx + 1.6 * s:g},{cy - 0.2 * s:g} "
+                   f"{cx:g},{cy + s:g} Z", fill=col, stroke=shade(col, 0.65), sw=1.5)
+    return draw
+
+
+def emblem_crown(x, y):
+    def draw(c, dy):
+        yy = y + dy
+        c.poly([(x - 12, yy + 7), (x - 13, yy - 6), (x - 6, yy), (x, yy - 9), (x + 6, yy),
+                (x + 13, yy - 6), (x + 12, yy + 7)], fill=(255, 200, 80), stroke=(200, 130, 30), sw=2)
+        c.circle(x, yy + 2, 2.2, fill=(230, 90, 130))
+    return draw
+
+
+def emblem_pad(x, y):
+    def draw(c, dy):
+        yy = y + dy
+        c.rect(x - 14, yy - 8, 28, 16, rx=8, fill=PLUM)
+        c.rect(x - 9, yy - 1.5, 8, 3, fill=WHITE)
+        c.rect(x - 6.5, yy - 4, 3, 8, fill=WHITE)
+        c.circle(x + 6, yy - 2, 2, fill=(255, 170, 200))
+        c.circle(x + 9, yy + 2, 2, fill=(140, 220, 190))
+    return draw
+
+
 def play_button(reg):
     button(reg, "btn_play", 200, 76, ACCENT, label="Play", label_size=34, text_colour=WHITE,
            icon=icon_play(WHITE), label_dx=16, label_dy=-2)
+    hair_ct, skin_ct = tint_ct(doll.HAIR_TINT), tint_ct(doll.SKIN_TINT)
+    doll_face = look_icon(reg, [(doll.LOOKS["hair", 3], hair_ct), ("doll_head", skin_ct),
+                                ("icon_doll_eyes", None), (doll.LOOKS["lips", 1], tint_ct(doll.LIP_TINT)),
+                                (doll.LOOKS["teeth", 1], None), (doll.LOOKS["bang", 1], hair_ct)],
+                          40, 34, dx=-48)
     views = [
         outbound(reg, "buythisdoll_02_mc_158", "buythisdoll_bt", 537, 320, "btn_buythisdoll",
-                 150, 54, PINK, "Buy this doll", 16),
+                 150, 54, PINK, "Buy this doll", 15, icon=doll_face, label_dx=20),
         ("googleplay_mc_170", 707, 320),
-        outbound(reg, "brimsel_logo_bt_164", "brimsel_logo_bt", 512, 398, "btn_brimsel_logo",
-                 100, 50, LILAC, "Brimsel", 17),
-        outbound(reg, "tollupogo_166", "tollup_bt", 622, 398, "btn_partner", 100, 50, MINT,
-                 "Partner", 16),
-        outbound(reg, "yir_mc_168", "yir_bt", 732, 398, "btn_licensor", 100, 50, (255, 226, 160),
-                 "Licensor", 16),
+        outbound(reg, "brimsel_logo_bt_164", "brimsel_logo_bt", 512, 400, "btn_brimsel_logo",
+                 100, 54, LILAC, "Brimsel", 15, icon=emblem_flower(0, -8), label_dy=12),
+        outbound(reg, "tollupogo_166", "tollup_bt", 622, 400, "btn_partner", 100, 54, MINT,
+                 "Partner", 15, icon=emblem_hearts(0, -8), label_dy=12),
+        outbound(reg, "yir_mc_168", "yir_bt", 732, 400, "btn_licensor", 100, 54, (255, 226, 160),
+                 "Licensor", 15, icon=emblem_crown(0, -8), label_dy=12),
         outbound(reg, "brimsel_logo_mc_bt_131", "brimsel_bt", 552, 484, "btn_brimsel_games",
-                 180, 56, LILAC, "Brimsel games", 17),
+                 180, 56, LILAC, "Brimsel games", 17, icon=emblem_pad(-66, 0), label_dx=18),
         ("brimsel_mascot_mc_177", 712, 478),
     ]
     store_badge(reg)
@@ -141,7 +189,10 @@ def play_button(reg):
     c = s.state()
     c.rect(452, 16, 340, 572, rx=24, fill=shade(CREAM_LINE, 0.8), op=0.3)
     c.rect(452, 12, 340, 572, rx=24, fill=CREAM, stroke=CREAM_LINE, sw=3)
+    c.text(624, 91, "Dress Up!", 56, (255, 182, 210))
     c.text(622, 88, "Dress Up!", 56, PLUM)
+    c.poly(star_points(762, 44, 11), fill=(255, 210, 90), stroke=(222, 150, 40), sw=2)
+    c.poly(star_points(486, 100, 7), fill=(255, 210, 90), stroke=(222, 150, 40), sw=1.5)
     c.text(622, 120, "Pick a look, make it yours", 16, PLUM, weight="normal")
     c.use("btn_play", "play_bt", 622, 196)
     c.text(622, 276, "More to see", 15, shade(PLUM, 1.3))

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the placeholder art set, assets/art/*.svg, in the authoring format that tools/pack reads.
+"""Writes the art set, assets/art/*.svg, in the authoring format that tools/pack reads.
 
-    tools/placeholder-art/generate.py                 write assets/art/*.svg
-    tools/placeholder-art/generate.py --preview DIR   also write flattened previews of the screens
+    tools/art/generate.py                 write assets/art/*.svg
+    tools/art/generate.py --preview DIR   also write flattened previews of the screens
                                                       and of the doll's looks (PNG when
                                                       rsvg-convert is installed)
 

@@ -9,7 +9,7 @@ from svgkit import Box, grey, hexc, light, offset, shade, tint_ct
 from ui import PLUM, CREAM, button
 
 PANEL_X0, PANEL_X1 = 442, 796
-AREA_X0, AREA_X1, AREA_Y0 = 448, 790, 116
+AREA_X0, AREA_X1, AREA_Y0 = 448, 790, 124
 AREA_W = AREA_X1 - AREA_X0
 
 CARD = (250, 238, 246)  # tinted, so that white variants still show
@@ -129,12 +129,70 @@ class Panel:
 GROUPS = {}  # category word -> member names, for previews
 
 
+def look_icon(reg, looks, w, h, dx=0.0, dy_=0.0):
+    """An icon drawer that places looks [(symbol, colour transform)] fitted into w x h."""
+    box = Box()
+    for look, _ in looks:
+        box.union(reg.get(look).bbox())
+    k = min(w / box.w, h / box.h)
+
+    def draw(c, dy):
+        for look, ct in looks:
+            c.use(look, "icon", dx - box.cx * k, dy + dy_ - box.cy * k, k, color=ct)
+    return draw
+
+
+def drawn_icon(kind):
+    line = (110, 60, 100)
+
+    def draw(c, dy):
+        y = dy - 6
+        if kind == "eye":
+            c.path(f"M -14,{y} Q 0,{y - 13} 14,{y} Q 0,{y + 13} -14,{y} Z", fill=(255, 255, 255),
+                   stroke=line, sw=2)
+            c.circle(0, y + 0.5, 6, fill=(120, 170, 60), stroke=line, sw=1.5)
+            c.circle(0, y + 1, 2.8, fill=(40, 26, 40))
+            c.circle(-2, y - 2, 1.6, fill=(255, 255, 255))
+        elif kind == "eyeshadow":
+            c.rect(-14, y - 10, 28, 20, rx=6, fill=(236, 206, 232), stroke=line, sw=2)
+            for x, col in ((-7, (190, 150, 230)), (0, (250, 170, 120)), (7, (120, 190, 220))):
+                c.circle(x, y, 3.6, fill=col)
+        elif kind == "hl":
+            c.path(f"M -10,{y - 12} Q 10,{y - 14} 12,{y + 2} Q 12,{y + 12} 4,{y + 14} "
+                   f"Q 8,{y + 4} 0,{y - 2} Q -8,{y - 6} -10,{y - 12} Z", fill=(240, 190, 90),
+                   stroke=(190, 140, 40), sw=2)
+            c.path(f"M -4,{y - 10} Q 8,{y - 8} 8,{y + 6}", stroke=(255, 120, 170), sw=3.5)
+            c.poly([(x - 9, y + yy) for x, yy in ((-5, -5), (-3.5, -1.5), (0, 0), (-3.5, 1.5),
+                                                   (-5, 5), (-6.5, 1.5), (-10, 0), (-6.5, -1.5))],
+                   fill=(255, 255, 255), stroke=(230, 170, 60), sw=1)
+        elif kind == "skintone":
+            for x, col in ((-8, (255, 228, 210)), (0, (236, 176, 130)), (8, (186, 110, 70))):
+                c.circle(x, y + (2 if x else -3), 7.5, fill=col, stroke=shade(col, 0.7), sw=1.8)
+    return draw
+
+
 def tab_buttons(reg, c):
+    hair_ct, skin_ct = tint_ct(doll.HAIR_TINT), tint_ct(doll.SKIN_TINT)
+    icons = {
+        "hair": look_icon(reg, [(doll.LOOKS["hair", 2], hair_ct), ("doll_head", skin_ct),
+                                (doll.LOOKS["bang", 2], hair_ct)], 28, 26, dy_=-7),
+        "lips": look_icon(reg, [(doll.LOOKS["lips", 2], tint_ct(doll.LIP_TINT)),
+                                (doll.LOOKS["teeth", 2], None)], 24, 18, dy_=-7),
+        "tops": look_icon(reg, [(doll.LOOKS["tops", 1], None)], 28, 24, dy_=-7),
+        "bottoms": look_icon(reg, [(doll.LOOKS["bottoms", 2], None)], 26, 26, dy_=-7),
+        "shoes": look_icon(reg, [(doll.LOOKS["shoes", 6], None)], 30, 22, dy_=-7),
+        "socks": look_icon(reg, [(doll.LOOKS["socks", 2], None)], 26, 26, dy_=-7),
+        "dress": look_icon(reg, [(doll.LOOKS["tops", 12], None)], 26, 26, dy_=-7),
+        "extra": look_icon(reg, [(doll.LOOKS["extra", 4], None)], 28, 22, dy_=-7),
+    }
+    for word in ("eye", "eyeshadow", "hl", "skintone"):
+        icons[word] = drawn_icon(word)
     for i, (word, label) in enumerate(TABS):
         col = TAB_COLOURS[i % 3]
-        sid = button(reg, f"tab_{word}", 54, 42, col, label=label, label_size=12)
+        sid = button(reg, f"tab_{word}", 54, 48, col, label=label, label_size=10,
+                     icon=icons[word], label_dy=15)
         x = AREA_X0 + 27 + (i % 6) * 57.4
-        y = 33 + (i // 6) * 48
+        y = 33 + (i // 6) * 52
         c.use(sid, f"{word}_bt", x, y)
 
 
@@ -151,23 +209,71 @@ def hair_group(reg, p):
                           [(doll.LOOKS["hair", n], hair_ct), ("doll_head", skin_ct)])
         p.place(sid, f"hair{n:02}", x, y, True)
     for n, (x, y) in enumerate(centred_grid(32, 7, AREA_Y0 + 148, 48.5, 48), 1):
-        colour = doll.drawn_colour(doll.T_FILL, HAIR_COLOURS[n - 1])
+        colour = doll.drawn_colour(doll.HAIR_FILL, HAIR_COLOURS[n - 1])
         sid = swatch_button(reg, f"swatch_hair_{n:02}", colour)
         p.place(sid, f"hair_color_{n:02}", x + 24, y + 24, True)
 
 
+ACCENT_RED = (230, 80, 120)
+
+
+def shifted(draw, dx):
+    """An icon drawer moved sideways: draws into a canvas whose shapes are offset by dx."""
+    def out(c, dy):
+        class Shift:
+            def __getattr__(self, name):
+                return getattr(c, name)
+
+            def path(self, d, **st):
+                c.path(shift_d(d, dx), **st)
+
+            def circle(self, cx, cy, r, **st):
+                c.circle(cx + dx, cy, r, **st)
+
+            def rect(self, x, y, w, h, rx=0, **st):
+                c.rect(x + dx, y, w, h, rx, **st)
+
+            def line(self, x1, y1, x2, y2, stroke, sw=2.5, op=None):
+                c.line(x1 + dx, y1, x2 + dx, y2, stroke, sw, op)
+
+            def poly(self, pts, **st):
+                c.poly([(x + dx, y) for x, y in pts], **st)
+        draw(Shift(), dy)
+    return out
+
+
+def shift_d(d, dx):
+    out = []
+    for tok in d.split():
+        if "," in tok:
+            x, y = tok.split(",")
+            out.append(f"{float(x) + dx:g},{y}")
+        else:
+            out.append(tok)
+    return " ".join(out)
+
+
 def hl_group(reg, p):
     p.group = "hl"
-    for n, (x, y) in enumerate(centred_grid(17, 7, AREA_Y0 + 4, 48.5, 48), 1):
+    for n, (x, y) in enumerate(centred_grid(17, 6, AREA_Y0 + 6, 56, 56), 1):
         colour = doll.drawn_colour(doll.HIGHLIGHT_GREY, HIGHLIGHT_COLOURS[n - 1])
-        sid = swatch_button(reg, f"swatch_highlight_{n:02}", colour)
-        p.place(sid, f"hl_color_{n:02}", x + 24, y + 24, False)
-    remove = button(reg, "btn_remove_highlights", 156, 50, (214, 198, 246), label="No streaks",
-                    label_size=16)
-    add = button(reg, "btn_add_highlights", 156, 50, (255, 200, 222), label="Add streaks",
-                 label_size=16)
-    p.place(remove, "delete_hl_bt", AREA_X0 + 84, AREA_Y0 + 190, False)
-    p.place(add, "add_hl_bt", AREA_X1 - 84, AREA_Y0 + 190, False)
+        sid = swatch_button(reg, f"swatch_highlight_{n:02}", colour, r=22)
+        p.place(sid, f"hl_color_{n:02}", x + 28, y + 28, False)
+    streak = drawn_icon("hl")
+
+    def no_streak(c, dy):
+        streak(c, dy + 6)
+        c.line(-14, dy - 14, 14, dy + 14, ACCENT_RED, sw=4)
+
+    def with_streak(c, dy):
+        streak(c, dy + 6)
+
+    remove = button(reg, "btn_remove_highlights", 156, 56, (214, 198, 246), label="No streaks",
+                    label_size=16, icon=shifted(no_streak, -52), label_dx=18)
+    add = button(reg, "btn_add_highlights", 156, 56, (255, 200, 222), label="Add streaks",
+                 label_size=16, icon=shifted(with_streak, -52), label_dx=18)
+    p.place(remove, "delete_hl_bt", AREA_X0 + 86, AREA_Y0 + 212, False)
+    p.place(add, "add_hl_bt", AREA_X1 - 86, AREA_Y0 + 212, False)
 
 
 def eye_group(reg, p):
@@ -175,7 +281,7 @@ def eye_group(reg, p):
     cells = centred_grid(9, 3, AREA_Y0 + 6, 112, 96)
     marks = []
     for n, (x, y) in enumerate(cells, 1):
-        colour = doll.drawn_colour(doll.T_FILL, EYE_COLOURS[n - 1])
+        colour = doll.drawn_colour(doll.IRIS_FILL, EYE_COLOURS[n - 1])
         sid = swatch_button(reg, f"swatch_eye_{n:02}", colour)
         p.place(sid, f"eye_color_{n:02}", x + 28, y + 44, False)
         mark = reg.symbol(f"mark_eye_{n:02}")
@@ -203,11 +309,11 @@ def eyeshadow_group(reg, p):
     m.rect(-48, -24, 96, 66, rx=12, fill=body, stroke=shade(body, 0.7), sw=2.5)
     m.circle(0, 9, 30, fill=shade(body, 0.8))
     cells = centred_grid(9, 3, AREA_Y0 + 6, 112, 104)
-    skin = doll.drawn_colour(doll.T_FILL, doll.SKIN_TINT)
+    skin = doll.drawn_colour(doll.SKIN_FILL, doll.SKIN_TINT)
     for n, (x, y) in enumerate(cells, 1):
         p.place("mark_case", f"case{n:02}", x + 56, y + 52, False)
     for n, (x, y) in enumerate(cells, 1):
-        shown = doll.drawn_colour(20, SHADOW_COLOURS[n - 1])
+        shown = doll.drawn_colour(doll.SHADOW_GREY, SHADOW_COLOURS[n - 1])
         colour = tuple(round(doll.SHADOW_ALPHA * a + (1 - doll.SHADOW_ALPHA) * b)
                        for a, b in zip(shown, skin))
         sw = reg.symbol(f"swatch_shadow_{n:02}")
@@ -220,7 +326,7 @@ def eyeshadow_group(reg, p):
 def lips_group(reg, p):
     p.group = "lips"
     lip_ct = tint_ct(doll.LIP_TINT)
-    skin = doll.drawn_colour(doll.T_FILL, doll.SKIN_TINT)
+    skin = doll.drawn_colour(doll.SKIN_FILL, doll.SKIN_TINT)
     cells = grid(3, 3, AREA_X0 + 6, AREA_Y0 + 6, 112, 0) + grid(2, 2, AREA_X0 + 62, AREA_Y0 + 100, 112, 0)
     for n, (x, y) in enumerate(cells, 1):
         sid = f"swatch_lips_{n:02}"
@@ -249,20 +355,26 @@ def garment_groups(reg, p):
 
 def skin_group(reg, p):
     p.group = "skintone"
-    cells = grid(4, 4, AREA_X0 + 3, AREA_Y0 + 6, 85, 0) + grid(3, 3, AREA_X0 + 45, AREA_Y0 + 92, 85, 0)
+    cells = grid(4, 4, AREA_X0 + 3, AREA_Y0 + 8, 85, 0) + grid(3, 3, AREA_X0 + 45, AREA_Y0 + 96, 85, 0)
     for n, (x, y) in enumerate(cells, 1):
-        colour = doll.drawn_colour(doll.T_FILL, SKIN_COLOURS[n - 1])
+        colour = doll.drawn_colour(doll.SKIN_FILL, SKIN_COLOURS[n - 1])
         s = reg.symbol(f"swatch_skin_{n:02}")
         c = s.state()
-        c.circle(0, 0, 32, fill=colour, stroke=shade(colour, 0.7), sw=3)
-        c.ellipse(-11, -12, 9, 6, fill=(255, 255, 255), op=0.35)
+        c.circle(0, 4, 36, fill=shade(colour, 0.6), op=0.3)
+        c.circle(0, 0, 36, fill=colour, stroke=shade(colour, 0.7), sw=3)
+        c.ellipse(-12, -14, 10, 6.5, fill=(255, 255, 255), op=0.4)
         p.place(s.id, f"skin{n:02}", x + 40, y + 40, False)
 
 
 def extra_group(reg, p):
     p.group = "extra"
     for n, (x, y) in enumerate(centred_grid(6, 3, AREA_Y0 + 4, 112, 88), 1):
-        sid = item_symbol(reg, f"item_extra{n:02}", 104, 80, [(doll.LOOKS["extra", n], None)])
+        looks = [(doll.LOOKS["extra", n], None)]
+        if n == 2:  # earrings read best on an ear: show them beside the head
+            hair = tint_ct(doll.HAIR_TINT)
+            looks[:0] = [(doll.LOOKS["hair", 4], hair), ("doll_head", tint_ct(doll.SKIN_TINT)),
+                         ("icon_doll_eyes", None), (doll.LOOKS["bang", 5], hair)]
+        sid = item_symbol(reg, f"item_extra{n:02}", 104, 80, looks)
         p.place(sid, f"extra{n:02}", x + 4, y, False)
     cells = centred_grid(6, 6, AREA_Y0 + 196, 56, 0)
     # The rings lie under their buttons, so that the whole button takes the press.
@@ -271,7 +383,7 @@ def extra_group(reg, p):
     for n, (x, y) in enumerate(cells, 1):
         p.place("mark_ring", f"c_button{n:02}", x + 28, y + 30, False)
     for n, (x, y) in enumerate(cells, 1):
-        colour = offset(grey(128), ACCESSORY_COLOURS[n - 1])
+        colour = offset(doll.ACCESSORY, ACCESSORY_COLOURS[n - 1])
         sid = swatch_button(reg, f"swatch_accessory_{n:02}", colour)
         p.place(sid, f"c_button{n:02}_bt", x + 28, y + 30, False)
 
@@ -280,7 +392,7 @@ def build(reg):
     panel = reg.symbol("main_menu_88")
     c = panel.state()
     c.rect(PANEL_X0, 4, PANEL_X1 - PANEL_X0, 592, rx=18, fill=CREAM, stroke=(236, 206, 176), sw=3)
-    c.line(PANEL_X0 + 12, 108, PANEL_X1 - 12, 108, (236, 206, 176), sw=2.5)
+    c.line(PANEL_X0 + 12, 116, PANEL_X1 - 12, 116, (236, 206, 176), sw=2.5)
     tab_buttons(reg, c)
     p = Panel(c)
     hair_group(reg, p)
