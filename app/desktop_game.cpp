@@ -16,6 +16,7 @@ namespace dressup::app {
 int runDesktopGame(const DesktopGameHooks& hooks) {
   platform::sdl::DesktopOptions options;
   options.placeholderAds = DRESSUP_PLACEHOLDER_ADS != 0;
+  options.installFolder = hooks.installFolder;
   std::string error;
   auto desktop = platform::sdl::Desktop::open(options, error);
   if (!desktop) {

@@ -3,6 +3,7 @@
 // The game on the desktop: opens the window, builds the display tree, the event loop and the
 // renderer, starts the shell and runs until the game quits or the window closes.
 
+#include <filesystem>
 #include <functional>
 
 #include "engine/display/stage.h"
@@ -11,8 +12,9 @@
 
 namespace dressup::app {
 
-// What benchmarks hook into; the program itself uses none of it.
+// What benchmarks hook into; the program itself sets only the install folder.
 struct DesktopGameHooks {
+  std::filesystem::path installFolder;  // where Appli.pak lies; empty: the program's own folder
   // After each presented frame; the services let a probe end the run (app.quit()).
   std::function<void(display::Stage&, platform::Services&)> afterPresent;
   platform::sdl::Script* script = nullptr;  // virtual time
