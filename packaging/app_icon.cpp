@@ -1,0 +1,189 @@
+// app_icon: the program's icon, taken from the package at build time: one named view of the game
+// as loaded (the doll), framed on another (her head), drawn alone over transparency by the game's
+// own renderer, as PNGs of the given sizes and as a scalable SVG.
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/renderer.h"
+
+#include "tools/play/session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dressup;
+
+constexpr std::string_view kUsage =
+    "usage: app_icon PACKAGE --view PATH --frame PATH [--margin M] [--svg FILE] [--png N:FILE]...\n"
+    "  --view    the view drawn, a path below the scene root (scenario/body); nothing else shows\n"
+    "  --frame   the view whose box, squared and widened by M on each side, fills the icon\n"
+    "  --margin  a fraction of the box's longer side (default 0.1)\n"
+    "  --svg     the icon as a scalable SVG\n"
+    "  --png     the icon as an N x N PNG; repeat for each size\n";
+
+struct Png {
+  int size = 0;
+  fs::path file;
+};
+
+struct Options {
+  fs::path package;
+  std::string view, frame;
+  double margin = 0.1;
+  fs::path svg;
+  std::vector<Png> pngs;
+};
+
+std::optional<Png> parsePng(std::string_view text) {
+  size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon + 1 == text.size()) return std::nullopt;
+  Png png;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + colon, png.size);
+  if (ec != std::errc() || end != text.data() + colon || png.size < 1 || png.size > 4096)
+    return std::nullopt;
+  png.file = std::string(text.substr(colon + 1));
+  return png;
+}
+
+std::optional<Options> parse(int argc, char** argv, std::string& error) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    bool takesValue =
+        a == "--view" || a == "--frame" || a == "--margin" || a == "--svg" || a == "--png";
+    if (takesValue && !value) return error = std::string(a) + " needs a value", std::nullopt;
+    if (takesValue) ++i;
+    if (a == "--view") {
+      o.view = value;
+    } else if (a == "--frame") {
+      o.frame = value;
+    } else if (a == "--margin") {
+      std::string_view v = value;
+      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.margin);
+      if (ec != std::errc() || end != v.data() + v.size() || !(o.margin >= 0 && o.margin <= 1))
+        return error = "--margin takes a number from 0 to 1", std::nullopt;
+    } else if (a == "--svg") {
+      o.svg = value;
+    } else if (a == "--png") {
+      auto png = parsePng(value);
+      if (!png) return error = "--png takes N:FILE, N from 1 to 4096", std::nullopt;
+      o.pngs.push_back(*png);
+    } else if (!a.empty() && a[0] == '-') {
+      return error = "unknown option " + std::string(a), std::nullopt;
+    } else if (o.package.empty()) {
+      o.package = a;
+    } else {
+      return error = "more than one package given", std::nullopt;
+    }
+  }
+  if (o.package.empty() || o.view.empty() || o.frame.empty())
+    return error = "a package, --view and --frame are needed", std::nullopt;
+  if (o.svg.empty() && o.pngs.empty()) return error = "nothing to write", std::nullopt;
+  return o;
+}
+
+// Hides everything that is neither `view`, inside it, nor one of its ancestors.
+void showAlone(display::ViewRef view) {
+  for (display::ViewRef kept = view; kept.parent(); kept = kept.parent()) {
+    display::ViewRef parent = kept.parent();
+    for (size_t i = 0; i < parent.childCount(); ++i)
+      if (parent.childAt(i) != kept) parent.childAt(i).setVisible(false);
+  }
+}
+
+// The square around `box`, widened by `margin` of its longer side on each side.
+display::Rect squareAround(const display::Rect& box, double margin) {
+  double side = std::max(box.width(), box.height()) * (1 + 2 * margin);
+  double cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
+  return {cx - side / 2, cy - side / 2, cx + side / 2, cy + side / 2};
+}
+
+// The SVG export paints the screen's background first; an icon has none.
+std::string withoutBackground(std::string svg) {
+  constexpr std::string_view kBackground =
+      "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+  size_t at = svg.find(kBackground);
+  if (at != std::string::npos) svg.erase(at, kBackground.size());
+  return svg;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  std::optional<Options> options = parse(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "app_icon: %s\n%.*s", error.c_str(), static_cast<int>(kUsage.size()),
+                 kUsage.data());
+    return 2;
+  }
+  if (!fs::is_regular_file(options->package)) {
+    std::fprintf(stderr, "app_icon: no package at %s\n", options->package.c_str());
+    return 1;
+  }
+  play::SessionOptions so;
+  so.content = options->package;
+  so.audioDevice = false;
+  play::Session session(std::move(so));
+  session.settle();
+  if (!session.sceneRoot()) {
+    std::fprintf(stderr, "app_icon: the package did not load\n");
+    return 1;
+  }
+  display::ViewRef view = session.find(options->view);
+  display::ViewRef frame = session.find(options->frame);
+  if (!view || !frame) {
+    std::fprintf(stderr, "app_icon: no view %s in the package\n",
+                 (!view ? options->view : options->frame).c_str());
+    return 1;
+  }
+  showAlone(view);
+  display::ViewRef root = session.stage().root();
+  std::optional<display::Rect> box = frame.bounds(root);
+  if (!box || !(box->width() > 0) || !(box->height() > 0)) {
+    std::fprintf(stderr, "app_icon: %s draws nothing\n", options->frame.c_str());
+    return 1;
+  }
+  const display::Rect square = squareAround(*box, options->margin);
+  // The view's top-level ancestor carries the framing (the renderer leaves the root's own matrix
+  // out), so that both the renderer and the export see it.
+  display::ViewRef top = view;
+  while (top.parent() && top.parent() != root) top = top.parent();
+  const display::Matrix topMatrix = top.matrix();
+  auto frameTo = [&](int size) {
+    double scale = size / square.width();
+    top.setMatrix(display::Matrix{scale, 0, 0, scale, -square.x0 * scale, -square.y0 * scale} *
+                  topMatrix);
+  };
+
+  if (!options->svg.empty()) {
+    constexpr int kSvgSize = 256;  // nominal: the drawing scales
+    frameTo(kSvgSize);
+    std::ofstream out(options->svg, std::ios::binary);
+    out << withoutBackground(render::exportSvg(session.stage(), kSvgSize, kSvgSize));
+    if (!out.flush()) {
+      std::fprintf(stderr, "app_icon: cannot write %s\n", options->svg.c_str());
+      return 1;
+    }
+  }
+  for (const Png& png : options->pngs) {
+    frameTo(png.size);
+    render::Renderer renderer(render::RendererOptions{.clearColor = {0, 0, 0, 0}});
+    render::Image image(png.size, png.size);
+    renderer.drawFrame(session.stage(), image);
+    if (!image.savePng(png.file)) {
+      std::fprintf(stderr, "app_icon: cannot write %s\n", png.file.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
