@@ -51,10 +51,14 @@ CASES
 run "$program"
 [ "$rc" -eq 1 ] && [[ $err == *"no display"* ]] || fail "plain start: status $rc, '$err'"
 
-# A moved tree still finds its package; without it, the error names the folders tried.
+# A moved tree still finds its package, started through a link from elsewhere too; without the
+# package, the error names the folders tried.
 cp -a "$prefix" "$work/moved"
-run "$work/moved/bin/dressup"
-[[ $err == *"no display"* ]] || fail "moved tree: status $rc, '$err'"
+ln -s "$work/moved/bin/dressup" "$work/link"
+for started in "$work/moved/bin/dressup" "$work/link"; do
+  run "$started"
+  [[ $err == *"no display"* ]] || fail "moved tree from $started: status $rc, '$err'"
+done
 rm "$work/moved/share/dressup/Appli.pak"
 run "$work/moved/bin/dressup"
 tried="no Appli.pak in $work/moved/bin or $work/moved/share/dressup"
