@@ -12,7 +12,7 @@ fail() {
   echo "FAIL $*"
   status=1
 }
-for tool in identify convert; do
+for tool in identify convert rsvg-convert; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps)"; exit 1; }
 done
 
@@ -38,9 +38,11 @@ for size in 48 64 128 256 512; do
   alpha=$(convert "$icon" -alpha extract -format '%[fx:p{0,0}] %[fx:p{w/2,h/2}]' info:)
   [ "$alpha" = "0 1" ] || fail "$icon: alpha at the corner and the centre is $alpha, not 0 1"
 done
+# The scalable icon, drawn by another renderer, shows through at the corner too.
 svg=$share/icons/hicolor/scalable/apps/$id.svg
-grep -q '<svg ' "$svg" 2>/dev/null && ! grep -q '<rect width="100%"' "$svg" ||
-  fail "the scalable icon is missing or has a background"
+alpha=$(rsvg-convert -w 64 -h 64 "$svg" |
+  convert - -alpha extract -format '%[fx:p{0,0}] %[fx:p{w/2,h/2}]' info:)
+[ "$alpha" = "0 1" ] || fail "$svg: alpha at the corner and the centre is '$alpha', not 0 1"
 
 metainfo=$share/metainfo/$id.metainfo.xml
 grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
