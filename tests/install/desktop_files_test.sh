@@ -17,7 +17,10 @@ for tool in identify convert rsvg-convert; do
 done
 
 entries=("$share"/applications/*.desktop)
-[ ${#entries[@]} -eq 1 ] && [ -f "${entries[0]}" ] || { echo "FAIL: not one menu entry: ${entries[*]}"; exit 1; }
+if [ ${#entries[@]} -ne 1 ] || [ ! -f "${entries[0]}" ]; then
+  echo "FAIL: not one menu entry: ${entries[*]}"
+  exit 1
+fi
 entry=${entries[0]}
 id=$(basename "$entry" .desktop)
 key() { sed -n "s/^$1=//p" "$entry"; }

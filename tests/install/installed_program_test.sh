@@ -26,7 +26,8 @@ program=$prefix/bin/dressup
 [ -x "$program" ] || { echo "FAIL: no program at $program"; exit 1; }
 
 run "$program" --version
-[ "$rc" -eq 0 ] && [ "$out" = "dressup $version" ] || fail "--version: status $rc, printed '$out' $err"
+[ "$rc" -eq 0 ] && [ "$out" = "dressup $version" ] ||
+  fail "--version: status $rc, printed '$out' $err"
 run "$program" --help
 [ "$rc" -eq 0 ] && [[ $out == "Usage: dressup"* ]] && [[ $out == *--version* ]] ||
   fail "--help: status $rc, printed '$out' $err"
