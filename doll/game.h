@@ -17,9 +17,6 @@ namespace dressup::game {
 struct Context {
   display::EventLoop& loop;
   platform::Services& services;
-  // The package whose symbols are being built right now. Behaviours that need its sounds or byte
-  // entries take it when they are created; whoever instantiates a package sets it first.
-  display::LibraryPtr instantiating;
 };
 
 using ContextPtr = std::shared_ptr<Context>;

@@ -21,7 +21,7 @@ struct SoundTransform {
 class StageRoot : public display::Behaviour {
  public:
   StageRoot(ViewRef self, game::Context& context)
-      : self_(self), context_(context), library_(context.instantiating) {}
+      : self_(self), context_(context), library_(self.library()) {}
 
   void arrived(int state) override {
     if (state != 1) return;
@@ -57,7 +57,7 @@ class StageRoot : public display::Behaviour {
 
   ViewRef self_;
   game::Context& context_;
-  display::LibraryPtr library_;
+  const display::Library* library_;  // the stage keeps it alive
   bool soundOn_ = false;
   std::optional<platform::ChannelId> myChannel_;
   std::optional<SoundTransform> myTransform_;

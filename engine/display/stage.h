@@ -76,6 +76,8 @@ class ViewRef {
   const std::string& name() const;
   const std::string& className() const;  // empty for code-made containers and anonymous looks
   bool isButton() const;
+  // The package the view was built from; the stage keeps it alive. Null for code-made containers.
+  const Library* library() const;
   ViewRef parent() const;
   size_t childCount() const;
   ViewRef childAt(size_t index) const;  // 0 is the back

@@ -48,6 +48,11 @@ bool ViewRef::isButton() const {
   return v && v->button;
 }
 
+const Library* ViewRef::library() const {
+  const View* v = view();
+  return v ? v->library : nullptr;
+}
+
 ViewRef ViewRef::parent() const {
   const View* v = view();
   return v && v->parent ? ViewRef(stage_, v->parent) : ViewRef();
