@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "doll/game.h"
 #include "engine/display/loop.h"
+#include "game/context.h"
 
 namespace dressup::shell {
 

@@ -1,6 +1,7 @@
 #include <optional>
 
-#include "doll/game.h"
+#include "game/context.h"
+#include "game/scene.h"
 #include "stage/stage_parts.h"
 
 namespace dressup::stage {

@@ -1,8 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "doll/game.h"
-#include "doll/tint.h"
+#include "game/context.h"
+#include "game/scene.h"
+#include "game/tint.h"
 #include "wardrobe/tables.h"
 #include "wardrobe/wardrobe.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "doll/tint.h"
+#include "game/tint.h"
 
 namespace dressup::wardrobe {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// What every behaviour of the game shares: the loop, the device's services, and the ways to reach
-// the stage root's named children from anywhere in the scene.
+// What every behaviour of the game shares: the loop and the device's services, the binding of
+// behaviour classes to art class names, and the wiring of handlers.
 
 #include <functional>
 #include <memory>
@@ -41,12 +41,5 @@ inline void wire(display::ViewRef control, std::string_view type, std::string na
 inline void onPress(display::ViewRef control, std::string name, std::function<void()> fn) {
   wire(control, display::events::kPress, std::move(name), std::move(fn));
 }
-
-// The stage root (class StageRoot) that holds `view`, or an empty ref.
-display::ViewRef stageRootOf(display::ViewRef view);
-// The doll: `body` in the stage root's `scenario`.
-display::ViewRef dollOf(display::ViewRef stageRoot);
-// Zoom is the doll's scale on both axes, x first; the position stays.
-void setZoom(display::ViewRef doll, double zoom);
 
 }  // namespace dressup::game
