@@ -103,7 +103,7 @@ class Panel : public display::Behaviour {
     ViewRef item = record.graphic;
     item.setIndex(record.index);
     ViewRef target = doll();
-    if (item.hitTestObject(target)) {
+    if (item.overlaps(target)) {
       ItemOutcome outcome = itemOutcome(itemCategories()[c], static_cast<int>(k) + 1, record.name);
       for (const auto& [layer, state] : outcome.states) target.child(layer).showState(state);
       if (outcome.tint) {
@@ -161,7 +161,7 @@ class Panel : public display::Behaviour {
   ViewRef self_;
   game::Context& context_;
   std::vector<std::vector<ViewRef>> groups_;    // by categories()
-  std::vector<std::vector<ItemRecord>> lists_;  // by itemCategories(): bangArray, hairArray, ...
+  std::vector<std::vector<ItemRecord>> lists_;  // by itemCategories()
 };
 
 }  // namespace

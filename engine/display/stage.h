@@ -152,11 +152,12 @@ class ViewRef {
   const Look* hitLook() const;
 
   // Box of this view and its visible descendants from their current looks, in the coordinates of
-  // `space` (the root when empty). nullopt when nothing is drawn. A hidden view asked for its own
-  // box gives it as if shown, as Flash does; hidden descendants add nothing.
+  // `space` (the root when empty). nullopt when nothing is drawn. A view's own visibility leaves
+  // it out of its ancestors' boxes only: asked for its own box, a hidden view gives it as if
+  // shown; hidden descendants add nothing.
   std::optional<Rect> bounds(ViewRef space = {}) const;
   // Strict overlap of the two boxes in root coordinates; false when either has no box.
-  bool hitTestObject(ViewRef other) const;
+  bool overlaps(ViewRef other) const;
 
   Behaviour* behaviour() const;
   template <class T>

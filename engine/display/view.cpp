@@ -462,12 +462,12 @@ std::optional<Rect> ViewRef::bounds(ViewRef space) const {
     if (!inverse) return std::nullopt;  // a space scaled to nothing holds no box
     toSpace = *inverse * toSpace;
   }
-  // A hidden view asked for its own box gives it as if shown (as Flash's getBounds does); only
-  // hidden descendants are left out.
+  // The view's own visibility counts for its ancestors' boxes, not for its own: only hidden
+  // descendants are left out.
   return s.subtreeBounds(id_, toSpace, true);
 }
 
-bool ViewRef::hitTestObject(ViewRef other) const {
+bool ViewRef::overlaps(ViewRef other) const {
   if (!view() || other.stage_ != stage_ || !other.view()) return false;
   auto a = bounds(), b = other.bounds();
   return a && b && a->overlaps(*b);
