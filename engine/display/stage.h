@@ -160,10 +160,6 @@ class ViewRef {
   bool overlaps(ViewRef other) const;
 
   Behaviour* behaviour() const;
-  template <class T>
-  T* behaviourAs() const {
-    return dynamic_cast<T*>(behaviour());
-  }
 
  private:
   detail::View* view() const;                          // null when dead
