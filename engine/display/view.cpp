@@ -9,7 +9,6 @@
 
 namespace dressup::display {
 
-using detail::finite;
 using detail::View;
 
 namespace {
@@ -205,7 +204,7 @@ void ViewRef::setMatrix(const Matrix& m) {
   View* v = command("setMatrix");
   if (!v) return;
   auto& s = *stage_->impl_;
-  if (!finite(m)) {
+  if (!m.isFinite()) {
     s.report("setMatrix: refused a matrix that is not finite on " + s.describe(id_));
     return;
   }
@@ -254,7 +253,7 @@ ColorTransform ViewRef::colorTransform() const {
 void ViewRef::setColorTransform(const ColorTransform& ct) {
   View* v = command("setColorTransform");
   if (!v) return;
-  if (!finite(ct)) {
+  if (!ct.isFinite()) {
     stage_->impl_->report("setColorTransform: refused values that are not finite on " +
                           stage_->impl_->describe(id_));
     return;
