@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "doll/game.h"
-#include "doll/tint.h"
+#include "game/context.h"
+#include "game/tint.h"
 
 namespace dressup::doll {
 

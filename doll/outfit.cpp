@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "doll/doll.h"
+#include "game/scene.h"
+#include "game/tint.h"
 
 namespace dressup::doll {
 namespace {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "doll/outfit.h"
+#include "game/scene.h"
 
 #include "engine/render/renderer.h"
 

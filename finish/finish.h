@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "doll/game.h"
+#include "game/context.h"
 
 namespace dressup::finish {
 

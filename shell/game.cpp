@@ -14,9 +14,8 @@ extern const std::string_view kArtContract;
 
 using display::ViewRef;
 
-Game::Game(display::EventLoop& loop, ViewRef parent, const std::filesystem::path& installFolder,
-           game::ContextPtr context)
-    : loop_(loop), context_(std::move(context)) {
+Game::Game(display::EventLoop& loop, ViewRef parent, const std::filesystem::path& installFolder)
+    : loop_(loop) {
   view_ = loop_.stage().createContainer(parent, "Game");
   url_ = installFolder / kContentFile;
   std::weak_ptr<bool> alive = alive_;
@@ -36,9 +35,7 @@ void Game::completeHandler(display::LibraryPtr library) {
   if (!view_ || !library) return;
   display::Stage& stage = loop_.stage();
   externalLoader_ = stage.createContainer(view_, "externalLoader");
-  context_->instantiating = library;
   stage.instantiate(library, library->root, externalLoader_);
-  context_->instantiating = nullptr;
   view_.emit("gameLoaded");
 }
 
@@ -58,9 +55,9 @@ const content::Contract* artContract() {
 class Hulk : public display::Behaviour {
  public:
   Hulk(ViewRef self, game::Context& context) : self_(self), context_(context) {
-    if (context.instantiating) {
-      auto entry = context.instantiating->bytes.find(kSceneBytes);
-      if (entry != context.instantiating->bytes.end()) content_ = entry->second;
+    if (const display::Library* package = self.library()) {
+      auto entry = package->bytes.find(kSceneBytes);
+      if (entry != package->bytes.end()) content_ = entry->second;
     }
   }
 
@@ -76,9 +73,7 @@ class Hulk : public display::Behaviour {
         [context, loader](display::LibraryPtr scene) {
           if (!loader || !scene) return;
           context->loop.setFrameRate(scene->frameRate);
-          context->instantiating = scene;
           context->loop.stage().instantiate(scene, scene->root, loader);
-          context->instantiating = nullptr;
         },
         [](const std::string&) {});
   }

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "doll/game.h"
 #include "engine/display/loop.h"
+#include "game/context.h"
 
 namespace dressup::shell {
 
@@ -18,7 +18,7 @@ class Game {
   static constexpr std::string_view kContentFile = "Appli.pak";
 
   Game(display::EventLoop& loop, display::ViewRef parent,
-       const std::filesystem::path& installFolder, game::ContextPtr context);
+       const std::filesystem::path& installFolder);
   ~Game();
 
   display::ViewRef view() const { return view_; }
@@ -29,7 +29,6 @@ class Game {
   void IOErrorHandler() {}
 
   display::EventLoop& loop_;
-  game::ContextPtr context_;
   display::ViewRef view_;
   display::ViewRef externalLoader_;
   std::filesystem::path url_;

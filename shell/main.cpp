@@ -15,7 +15,7 @@ constexpr int kInterstitialCount = 3;
 }  // namespace
 
 game::ContextPtr registerGameBehaviours(display::EventLoop& loop, platform::Services& services) {
-  auto context = std::make_shared<game::Context>(game::Context{loop, services, nullptr});
+  auto context = std::make_shared<game::Context>(game::Context{loop, services});
   registerWrapper(context);
   stage::registerBehaviours(context);
   doll::registerBehaviours(context);
@@ -35,7 +35,7 @@ Main::Main(display::EventLoop& loop, platform::Services& services)
   services_.app.disableStageScaling();
   adManger_ = std::make_unique<AdManager>(services_.ads);
   // The Game's container is made as Main's child at once; the load it starts reports later.
-  game_ = std::make_unique<Game>(loop_, view_, services_.app.installFolder(), context_);
+  game_ = std::make_unique<Game>(loop_, view_, services_.app.installFolder());
   game_->view().on("gameLoaded",
                    display::Handler{"gameLoadedHandler", [this] { gameLoadedHandler(); }});
   timer_ =

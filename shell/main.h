@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "doll/game.h"
 #include "engine/display/loop.h"
 #include "engine/platform/services.h"
+#include "game/context.h"
 
 namespace dressup::shell {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "doll/game.h"
+#include "game/context.h"
 #include "stage/stage_parts.h"
 
 namespace dressup::stage {

@@ -1,6 +1,7 @@
 #include <optional>
 
-#include "doll/game.h"
+#include "game/context.h"
+#include "game/scene.h"
 #include "stage/stage_parts.h"
 
 namespace dressup::stage {
@@ -14,14 +15,14 @@ constexpr double kIntroZoom = 2;
 
 // A volume setting for the music's channel; a fresh one each toggle, so nothing but the volume
 // carries over from the previous one.
-struct SoundTransform {
+struct VolumeSetting {
   double volume = 1;
 };
 
 class StageRoot : public display::Behaviour {
  public:
   StageRoot(ViewRef self, game::Context& context)
-      : self_(self), context_(context), library_(context.instantiating) {}
+      : self_(self), context_(context), library_(self.library()) {}
 
   void arrived(int state) override {
     if (state != 1) return;
@@ -48,7 +49,7 @@ class StageRoot : public display::Behaviour {
   }
 
   void toggleSound() {
-    myTransform_ = SoundTransform{soundOn_ ? 0.0 : 1.0};
+    myTransform_ = VolumeSetting{soundOn_ ? 0.0 : 1.0};
     // Without a channel (no sound device) the toggle still flips the flag and the icon.
     if (myChannel_) context_.services.audio.setVolume(*myChannel_, myTransform_->volume);
     soundOn_ = !soundOn_;
@@ -57,10 +58,10 @@ class StageRoot : public display::Behaviour {
 
   ViewRef self_;
   game::Context& context_;
-  display::LibraryPtr library_;
+  const display::Library* library_;  // the stage keeps it alive
   bool soundOn_ = false;
   std::optional<platform::ChannelId> myChannel_;
-  std::optional<SoundTransform> myTransform_;
+  std::optional<VolumeSetting> myTransform_;
 };
 
 // The play button (play_mc_189): takes the player from the intro to the dressing screen.

@@ -1,8 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "doll/game.h"
-#include "doll/tint.h"
+#include "game/context.h"
+#include "game/scene.h"
+#include "game/tint.h"
 #include "wardrobe/tables.h"
 #include "wardrobe/wardrobe.h"
 
@@ -102,7 +103,7 @@ class Panel : public display::Behaviour {
     ViewRef item = record.graphic;
     item.setIndex(record.index);
     ViewRef target = doll();
-    if (item.hitTestObject(target)) {
+    if (item.overlaps(target)) {
       ItemOutcome outcome = itemOutcome(itemCategories()[c], static_cast<int>(k) + 1, record.name);
       for (const auto& [layer, state] : outcome.states) target.child(layer).showState(state);
       if (outcome.tint) {
@@ -160,7 +161,7 @@ class Panel : public display::Behaviour {
   ViewRef self_;
   game::Context& context_;
   std::vector<std::vector<ViewRef>> groups_;    // by categories()
-  std::vector<std::vector<ItemRecord>> lists_;  // by itemCategories(): bangArray, hairArray, ...
+  std::vector<std::vector<ItemRecord>> lists_;  // by itemCategories()
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "doll/tint.h"
+#include "game/tint.h"
 
 namespace dressup::wardrobe {
 
@@ -29,7 +29,7 @@ std::string numbered(std::string_view prefix, int number, int digits, std::strin
 std::vector<std::string> expand(const std::vector<NameRange>& ranges);
 
 struct Category {
-  std::string_view word;  // tab `word_bt`, handler `wordbt`, routines wordVisible / wordInvisible
+  std::string_view word;  // tab `word_bt`, handler `wordbt`
   double zoom;
   std::vector<NameRange> members;
 };
@@ -44,7 +44,7 @@ enum class ItemEffect {
 };
 
 struct ItemCategory {
-  std::string_view word;  // items word01.., list wordArray, routine wordGoHome
+  std::string_view word;  // items word01..
   int count;
   ItemEffect effect;
   std::string_view layer;  // Garment: the doll layer it dresses

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "doll/game.h"
+#include "game/context.h"
 
 namespace dressup::wardrobe {
 

@@ -162,7 +162,7 @@ void setUp(Scene& s, const LibraryPtr& lib) {
                                  ViewRef item = s.items[static_cast<size_t>(n)];
                                  s.stage.stopDrag();
                                  item.setIndex(s.index[static_cast<size_t>(n)]);
-                                 if (item.hitTestObject(s.doll)) {
+                                 if (item.overlaps(s.doll)) {
                                    s.tops.showState(n / 5 + 1);
                                    ColorTransform ct = s.tops.colorTransform();
                                    ct.ro = 100;

@@ -10,6 +10,7 @@ namespace dressup::display {
 struct Point {
   double x = 0;
   double y = 0;
+  bool isFinite() const { return std::isfinite(x) && std::isfinite(y); }
   friend bool operator==(const Point&, const Point&) = default;
 };
 
@@ -25,6 +26,9 @@ struct Rect {
   // Strict: boxes that only touch at an edge do not overlap.
   bool overlaps(const Rect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
   bool contains(Point p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+  bool isFinite() const {
+    return std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
+  }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
@@ -45,8 +49,14 @@ struct Matrix {
   Point applyLinear(Point p) const { return {xx * p.x + xy * p.y, yx * p.x + yy * p.y}; }
   // (a * b) applies b first, then a: parent.concat(child) maps child space to the parent's parent.
   Matrix operator*(const Matrix& b) const {
-    return {xx * b.xx + xy * b.yx, yx * b.xx + yy * b.yx, xx * b.xy + xy * b.yy,
-            yx * b.xy + yy * b.yy, xx * b.x0 + xy * b.y0 + x0, yx * b.x0 + yy * b.y0 + y0};
+    Matrix m;
+    m.xx = xx * b.xx + xy * b.yx;
+    m.yx = yx * b.xx + yy * b.yx;
+    m.xy = xx * b.xy + xy * b.yy;
+    m.yy = yx * b.xy + yy * b.yy;
+    m.x0 = xx * b.x0 + xy * b.y0 + x0;
+    m.y0 = yx * b.x0 + yy * b.y0 + y0;
+    return m;
   }
   double determinant() const { return xx * yy - xy * yx; }
   std::optional<Matrix> inverted() const {
@@ -62,6 +72,10 @@ struct Matrix {
           d = apply({r.x1, r.y1});
     return {std::min({a.x, b.x, c.x, d.x}), std::min({a.y, b.y, c.y, d.y}),
             std::max({a.x, b.x, c.x, d.x}), std::max({a.y, b.y, c.y, d.y})};
+  }
+  bool isFinite() const {
+    return std::isfinite(xx) && std::isfinite(yx) && std::isfinite(xy) && std::isfinite(yy) &&
+           std::isfinite(x0) && std::isfinite(y0);
   }
   friend bool operator==(const Matrix&, const Matrix&) = default;
 };
@@ -80,9 +94,16 @@ struct ColorTransform {
   bool isIdentity() const { return *this == ColorTransform{}; }
   // The transform of a child drawn inside a parent: the child's applies first.
   ColorTransform concat(const ColorTransform& parent) const {
-    return {rm * parent.rm,           gm * parent.gm,           bm * parent.bm,
-            am * parent.am,           ro * parent.rm + parent.ro, go * parent.gm + parent.go,
-            bo * parent.bm + parent.bo, ao * parent.am + parent.ao};
+    ColorTransform c;
+    c.rm = rm * parent.rm;
+    c.gm = gm * parent.gm;
+    c.bm = bm * parent.bm;
+    c.am = am * parent.am;
+    c.ro = ro * parent.rm + parent.ro;
+    c.go = go * parent.gm + parent.go;
+    c.bo = bo * parent.bm + parent.bo;
+    c.ao = ao * parent.am + parent.ao;
+    return c;
   }
   Rgba apply(Rgba c) const {
     auto ch = [](double v, double m, double o) {
@@ -90,6 +111,12 @@ struct ColorTransform {
       return static_cast<uint8_t>(std::clamp(x, 0.0, 255.0));
     };
     return {ch(c.r, rm, ro), ch(c.g, gm, go), ch(c.b, bm, bo), ch(c.a, am, ao)};
+  }
+  bool isFinite() const {
+    for (double v : {rm, gm, bm, am, ro, go, bo, ao}) {
+      if (!std::isfinite(v)) return false;
+    }
+    return true;
   }
   friend bool operator==(const ColorTransform&, const ColorTransform&) = default;
 };

@@ -24,7 +24,8 @@ struct Placement {
 
 // One numbered state: its own look (drawn behind) and its child placements, back to front.
 // Shapes that the art puts between or above placements are lifted by the loader into anonymous
-// single-state symbols placed at their stacking position, so a state's own look is always at the back.
+// single-state symbols placed at their stacking position, so a state's own look is always at the
+// back.
 struct StateDef {
   Look look;
   std::vector<Placement> children;

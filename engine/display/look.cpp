@@ -6,10 +6,6 @@
 namespace dressup::display {
 namespace {
 
-bool finite(Point p) {
-  return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
 Point lerp(Point a, Point b, double t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
@@ -183,19 +179,19 @@ void Shape::flatten(double tolerance) {
     switch (verb) {
       case PathVerb::Move:
         ok = take(1, p);
-        if (ok && finite(p[0])) f.move(p[0]);
+        if (ok && p[0].isFinite()) f.move(p[0]);
         break;
       case PathVerb::Line:
         ok = take(1, p);
-        if (ok && finite(p[0])) f.line(p[0]);
+        if (ok && p[0].isFinite()) f.line(p[0]);
         break;
       case PathVerb::Quad:
         ok = take(2, p);
-        if (ok && finite(p[0]) && finite(p[1])) f.quad(p[0], p[1]);
+        if (ok && p[0].isFinite() && p[1].isFinite()) f.quad(p[0], p[1]);
         break;
       case PathVerb::Cubic:
         ok = take(3, p);
-        if (ok && finite(p[0]) && finite(p[1]) && finite(p[2])) f.cubic(p[0], p[1], p[2]);
+        if (ok && p[0].isFinite() && p[1].isFinite() && p[2].isFinite()) f.cubic(p[0], p[1], p[2]);
         break;
       case PathVerb::Close:
         f.close();

@@ -37,7 +37,8 @@ class EventLoop {
   Stage& stage();
   TimeMs now() const;
 
-  // A repeating timer, created stopped. After `repeatCount` ticks (0: without end) it stops for good.
+  // A repeating timer, created stopped. After `repeatCount` ticks (0: without end) it stops for
+  // good.
   TimerId createTimer(TimeMs intervalMs, int repeatCount, std::function<void()> onTick);
   void startTimer(TimerId id);  // first tick one interval from now
   void stopTimer(TimerId id);

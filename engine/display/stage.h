@@ -76,6 +76,8 @@ class ViewRef {
   const std::string& name() const;
   const std::string& className() const;  // empty for code-made containers and anonymous looks
   bool isButton() const;
+  // The package the view was built from; the stage keeps it alive. Null for code-made containers.
+  const Library* library() const;
   ViewRef parent() const;
   size_t childCount() const;
   ViewRef childAt(size_t index) const;  // 0 is the back
@@ -150,17 +152,14 @@ class ViewRef {
   const Look* hitLook() const;
 
   // Box of this view and its visible descendants from their current looks, in the coordinates of
-  // `space` (the root when empty). nullopt when nothing is drawn. A hidden view asked for its own
-  // box gives it as if shown, as Flash does; hidden descendants add nothing.
+  // `space` (the root when empty). nullopt when nothing is drawn. A view's own visibility leaves
+  // it out of its ancestors' boxes only: asked for its own box, a hidden view gives it as if
+  // shown; hidden descendants add nothing.
   std::optional<Rect> bounds(ViewRef space = {}) const;
   // Strict overlap of the two boxes in root coordinates; false when either has no box.
-  bool hitTestObject(ViewRef other) const;
+  bool overlaps(ViewRef other) const;
 
   Behaviour* behaviour() const;
-  template <class T>
-  T* behaviourAs() const {
-    return dynamic_cast<T*>(behaviour());
-  }
 
  private:
   detail::View* view() const;                          // null when dead

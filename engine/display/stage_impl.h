@@ -75,18 +75,6 @@ struct View {
   bool moves() const { return playing && stateCount() > 1; }
 };
 
-inline bool finite(const Matrix& m) {
-  return std::isfinite(m.xx) && std::isfinite(m.yx) && std::isfinite(m.xy) && std::isfinite(m.yy) &&
-         std::isfinite(m.x0) && std::isfinite(m.y0);
-}
-
-inline bool finite(const ColorTransform& c) {
-  for (double v : {c.rm, c.gm, c.bm, c.am, c.ro, c.go, c.bo, c.ao}) {
-    if (!std::isfinite(v)) return false;
-  }
-  return true;
-}
-
 // What the view draws itself now: a state's look, or a button's rest or press look.
 inline const Look* drawnLook(const View& v) {
   if (!v.symbol) return nullptr;

@@ -9,7 +9,6 @@
 
 namespace dressup::display {
 
-using detail::finite;
 using detail::View;
 
 bool Stage::Impl::placementAllowed(const Library* library, const Placement& p, ViewId parent) {
@@ -35,14 +34,14 @@ bool Stage::Impl::placementAllowed(const Library* library, const Placement& p, V
 
 void Stage::Impl::applyPlacement(View& v, const Placement& p, bool creating) {
   if (creating || !v.codeMatrix) {
-    Matrix m = finite(p.matrix) ? p.matrix : Matrix{};
+    Matrix m = p.matrix.isFinite() ? p.matrix : Matrix{};
     if (!(v.matrix == m)) {
       v.matrix = m;
       touch();
     }
   }
   if (creating || !v.codeColor) {
-    ColorTransform c = finite(p.color) ? p.color : ColorTransform{};
+    ColorTransform c = p.color.isFinite() ? p.color : ColorTransform{};
     if (!(v.color == c)) {
       v.color = c;
       touch();

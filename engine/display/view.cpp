@@ -9,7 +9,6 @@
 
 namespace dressup::display {
 
-using detail::finite;
 using detail::View;
 
 namespace {
@@ -46,6 +45,11 @@ const std::string& ViewRef::className() const {
 bool ViewRef::isButton() const {
   const View* v = view();
   return v && v->button;
+}
+
+const Library* ViewRef::library() const {
+  const View* v = view();
+  return v ? v->library : nullptr;
 }
 
 ViewRef ViewRef::parent() const {
@@ -200,7 +204,7 @@ void ViewRef::setMatrix(const Matrix& m) {
   View* v = command("setMatrix");
   if (!v) return;
   auto& s = *stage_->impl_;
-  if (!finite(m)) {
+  if (!m.isFinite()) {
     s.report("setMatrix: refused a matrix that is not finite on " + s.describe(id_));
     return;
   }
@@ -249,7 +253,7 @@ ColorTransform ViewRef::colorTransform() const {
 void ViewRef::setColorTransform(const ColorTransform& ct) {
   View* v = command("setColorTransform");
   if (!v) return;
-  if (!finite(ct)) {
+  if (!ct.isFinite()) {
     stage_->impl_->report("setColorTransform: refused values that are not finite on " +
                           stage_->impl_->describe(id_));
     return;
@@ -457,12 +461,12 @@ std::optional<Rect> ViewRef::bounds(ViewRef space) const {
     if (!inverse) return std::nullopt;  // a space scaled to nothing holds no box
     toSpace = *inverse * toSpace;
   }
-  // A hidden view asked for its own box gives it as if shown (as Flash's getBounds does); only
-  // hidden descendants are left out.
+  // The view's own visibility counts for its ancestors' boxes, not for its own: only hidden
+  // descendants are left out.
   return s.subtreeBounds(id_, toSpace, true);
 }
 
-bool ViewRef::hitTestObject(ViewRef other) const {
+bool ViewRef::overlaps(ViewRef other) const {
   if (!view() || other.stage_ != stage_ || !other.view()) return false;
   auto a = bounds(), b = other.bounds();
   return a && b && a->overlaps(*b);

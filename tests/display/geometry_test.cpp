@@ -157,8 +157,8 @@ TEST_F(Bounds, HiddenDescendantsAndEmptyLooksAddNothing) {
   expectNear(hidden.bounds(), {100, 100, 110, 120});  // asked directly: its box as if shown
   holder.setVisible(false);
   expectNear(holder.bounds(), {0, 0, 10, 20});
-  EXPECT_TRUE(shown.hitTestObject(holder));
-  EXPECT_FALSE(empty.hitTestObject(shown));
+  EXPECT_TRUE(shown.overlaps(holder));
+  EXPECT_FALSE(empty.overlaps(shown));
 }
 
 TEST_F(Bounds, OverlapIsStrict) {
@@ -180,8 +180,8 @@ TEST_F(Bounds, OverlapIsStrict) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     other.setPosition(c.at.x, c.at.y);
-    EXPECT_EQ(a.hitTestObject(other), c.overlaps);
-    EXPECT_EQ(other.hitTestObject(a), c.overlaps);
+    EXPECT_EQ(a.overlaps(other), c.overlaps);
+    EXPECT_EQ(other.overlaps(a), c.overlaps);
   }
 }
 

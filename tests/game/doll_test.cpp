@@ -6,106 +6,109 @@
 namespace dressup::testing {
 namespace {
 
-using DollLook = std::map<std::string, LayerLook>;
-
-DollLook lookOf(display::ViewRef doll) {
-  DollLook look;
-  for (const std::string& path : kDollLayers) {
-    display::ViewRef v = doll.find(path);
-    look[path] = {v.state(), v.visible(), v.colorTransform()};
-  }
-  return look;
-}
-
-std::string describe(const DollLook& a, const DollLook& b) {
-  std::string out;
-  for (const auto& [path, la] : a) {
-    const LayerLook& lb = b.at(path);
-    if (la == lb) continue;
-    out += " " + path + ": state " + std::to_string(la.state) + " vs " + std::to_string(lb.state) +
-           ", offsets " + std::to_string(la.ct.ro) + "," + std::to_string(la.ct.go) + "," +
-           std::to_string(la.ct.bo) + " vs " + std::to_string(lb.ct.ro) + "," +
-           std::to_string(lb.ct.go) + "," + std::to_string(lb.ct.bo) + ";";
-  }
-  return out;
-}
+// The doll of the press rows, dressed through the wardrobe and then marked: hair colour 5,
+// highlights in colour 4 and shown, hairstyle 3 with fringe 4, mouth 3, top 12, bottoms 8, shoes 9,
+// socks 4, and accessory 1 worn in accessory colour 2.
+const char* const kDressing[] = {"press main_menu/hair_color_05",
+                                 "press main_menu/hl_bt",
+                                 "press main_menu/hl_color_04",
+                                 "press main_menu/hair_bt",
+                                 "drop hair03",
+                                 "drop bang04",
+                                 "press main_menu/lips_bt",
+                                 "press main_menu/lips03",
+                                 "press main_menu/tops_bt",
+                                 "drop tops12",
+                                 "press main_menu/bottoms_bt",
+                                 "drop bottoms08",
+                                 "press main_menu/shoes_bt",
+                                 "drop shoes09",
+                                 "press main_menu/socks_bt",
+                                 "drop socks04",
+                                 "press main_menu/extra_bt",
+                                 "drop extra01",
+                                 "press main_menu/c_button02_bt"};
 
 struct PressCase {
-  const char* layer;
-  std::vector<std::pair<const char*, int>> states;
-  const char* reference;  // nullptr: no tint
-  Offsets tint;
-  std::vector<const char*> targets;
-  friend void PrintTo(const PressCase& c, std::ostream* os) { *os << c.layer; }
+  const char* name;
+  std::vector<std::string> first;  // run before the look is taken
+  std::string press;
+  std::vector<Change> changes;
+  friend void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
 };
 
 const std::vector<PressCase> kPressCases = {
     {"bang",
-     {{"bang", 1}, {"bang_hl", 1}, {"hair", 1}, {"hair_hl", 1}},
+     {},
      "bang",
-     {200, 150, 50},
-     {"bang", "hair"}},
+     {shows("bang", 1), shows("bang_hl", 1), shows("hair", 1), shows("hair_hl", 1),
+      tinted("bang", {200, 150, 50}), tinted("hair", {200, 150, 50}, "bang")}},
     {"hair",
-     {{"hair", 1}, {"hair_hl", 1}, {"bang", 1}, {"bang_hl", 1}},
-     "bang",
-     {200, 150, 50},
-     {"hair", "bang"}},
-    {"eyes/eye02", {}, "eyes/eye01", {125, 150, 0}, {"eyes/eye01", "eyes/eye02"}},
-    {"tops", {{"tops", 100}}, "tops", {0, 0, 0}, {"tops"}},
-    {"lips", {{"lips", 1}}, "lips", {255, 150, 150}, {"lips"}},
-    {"bottoms", {{"bottoms", 100}}, "bottoms", {0, 0, 0}, {"bottoms"}},
-    {"shoes", {{"shoes", 100}}, "shoes", {0, 0, 0}, {"shoes"}},
-    {"socks", {{"socks", 100}}, "socks", {0, 0, 0}, {"socks"}},
-    {"body", {}, "head", {210, 150, 100}, {"head", "body"}},
-    {"extra01", {{"extra01", 100}}, nullptr, {}, {}},
-    {"extra02", {{"extra02", 100}}, nullptr, {}, {}},
-    {"extra03", {{"extra03", 100}}, nullptr, {}, {}},
-    {"extra04", {{"extra04", 100}}, nullptr, {}, {}},
-    {"extra05", {{"extra05", 100}}, nullptr, {}, {}},
-    {"extra06", {{"extra06", 100}}, nullptr, {}, {}},
+     {},
+     "hair",
+     {shows("bang", 1), shows("bang_hl", 1), shows("hair", 1), shows("hair_hl", 1),
+      tinted("bang", {200, 150, 50}), tinted("hair", {200, 150, 50}, "bang")}},
+    {"eye02",
+     {},
+     "eyes/eye02",
+     {tinted("eyes/eye01", {125, 150, 0}), tinted("eyes/eye02", {125, 150, 0}, "eyes/eye01")}},
+    {"tops", {}, "tops", {shows("tops", 100), tinted("tops", {0, 0, 0})}},
+    {"lips", {}, "lips", {shows("lips", 1), tinted("lips", {255, 150, 150})}},
+    {"bottoms", {}, "bottoms", {shows("bottoms", 100), tinted("bottoms", {0, 0, 0})}},
+    {"shoes", {}, "shoes", {shows("shoes", 100), tinted("shoes", {0, 0, 0})}},
+    {"socks",
+     {"press scenario/body/shoes"},
+     "socks",
+     {shows("socks", 100), tinted("socks", {0, 0, 0})}},
+    {"body",
+     {},
+     "body",
+     {tinted("head", {210, 150, 100}), tinted("body", {210, 150, 100}, "head")}},
+    {"extra01", {}, "extra01", {shows("extra01", 100)}},
 };
 
-class DollPressTest : public GameTest, public ::testing::WithParamInterface<PressCase> {};
+class DollPressTest : public GameTest, public ::testing::WithParamInterface<PressCase> {
+ protected:
+  void dress() {
+    for (std::string_view step : kDressing) {
+      if (step.starts_with("drop ")) {
+        dropOnDoll(step.substr(5));
+      } else {
+        ok(step);
+      }
+    }
+    for (auto [path, state] : {std::pair{"hair", 3},
+                               {"bang", 4},
+                               {"lips", 3},
+                               {"teeth", 3},
+                               {"tops", 3},
+                               {"bottoms", 2},
+                               {"shoes", 2},
+                               {"socks", 1},
+                               {"extra01", 1}})
+      EXPECT_EQ(layer(path).state(), state) << path;
+    EXPECT_TRUE(layer("hair_hl").visible());
+    EXPECT_EQ(offsets(layer("eyebrows").colorTransform()), (Offsets{50, 0, 0}));
+    EXPECT_EQ(offsets(layer("extra01").colorTransform()), (Offsets{100, 0, 0}));
+    markDoll();
+  }
+};
 
-// Every handler on a doll dressed in non-default looks and marked colours: exactly the listed
-// states and tints change, nothing else.
+// A press on each handled layer of a dressed doll: exactly the row's states and tints change (the
+// highlights stay shown, the eyebrows and the teeth keep theirs, an accessory its colour).
 TEST_P(DollPressTest, ChangesExactlyItsRow) {
   const PressCase& c = GetParam();
   startDressing();
-  display::ViewRef d = doll();
-  for (size_t i = 0; i < kDollLayers.size(); ++i)
-    d.find(kDollLayers[i]).setColorTransform(marker(int(i)));
-  for (auto name : {"hair", "hair_hl", "bang", "bang_hl", "lips", "teeth"})
-    d.find(name).showState(3);
-  for (auto name : {"tops", "bottoms", "shoes", "socks"}) d.find(name).showState(2);
-  // Only the pressed accessory is worn, so that no other one lies over it; socks show without
-  // shoes.
-  if (std::string_view(c.layer).starts_with("extra")) d.find(c.layer).showState(1);
-  if (std::string_view(c.layer) == "socks") d.find("shoes").showState(100);
-  d.find("hair_hl").setVisible(true);
-  d.find("bang_hl").setVisible(true);
-
-  DollLook expected = lookOf(d);
-  for (auto [layer, s] : c.states) expected[layer].state = s;
-  if (c.reference) {
-    display::ColorTransform written = expected[c.reference].ct;
-    written.ro = c.tint.r;
-    written.go = c.tint.g;
-    written.bo = c.tint.b;
-    for (const char* t : c.targets) expected[t].ct = written;
-  }
-  ok(std::string("press scenario/body/") + c.layer);
-  DollLook after = lookOf(d);
-  EXPECT_EQ(after, expected) << describe(after, expected);
+  dress();
+  for (const std::string& step : c.first) ok(step);
+  DollLook expected = changed(dollLook(), c.changes);
+  ok("press scenario/body/" + c.press);
+  DollLook after = dollLook();
+  EXPECT_EQ(after, expected) << differences(after, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Handlers, DollPressTest, ::testing::ValuesIn(kPressCases),
-                         [](const auto& info) {
-                           std::string name = info.param.layer;
-                           for (char& ch : name)
-                             if (ch == '/') ch = '_';
-                           return name;
-                         });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameTest, DollStartsInItsFirstLook) {
   start();

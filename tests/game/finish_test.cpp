@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 #include "tests/game/game_test.h"
 
@@ -10,16 +11,6 @@ namespace {
 class FinishTest : public GameTest {
  protected:
   void SetUp() override { startDressing(); }
-  std::map<std::string, LayerLook> look() {
-    std::map<std::string, LayerLook> out;
-    for (const std::string& l : kDollLayers)
-      out[l] = {layer(l).state(), layer(l).visible(), layer(l).colorTransform()};
-    return out;
-  }
-  void markDoll() {
-    for (size_t i = 0; i < kDollLayers.size(); ++i)
-      layer(kDollLayers[i]).setColorTransform(marker(int(i)));
-  }
   void shuffle(std::vector<double> draws) {
     session().platform().random.setValues(std::move(draws));
     ok("press other_menu/shuffle_bt");
@@ -35,7 +26,7 @@ TEST_F(FinishTest, ShufflePicksInOrderAndStepsTheHairBack) {
   markDoll();
   layer("hair").showState(4);
   layer("lips").showState(1);
-  auto before = look();
+  auto before = dollLook();
   // tops, shoes, socks, extra01..06, then bottoms (tops below 7): r * 100 rounded half up; a pick
   // of 0 shows the last state.
   shuffle({0.06, 0.3, 0.5, 0.01, 0.02, 0.03, 0.04, 0.995, 0.001, 0.125});
@@ -55,7 +46,7 @@ TEST_F(FinishTest, ShufflePicksInOrderAndStepsTheHairBack) {
   expected["lips"].state = 5;
   expected["teeth"].state = 5;
   // No tint, no visibility, nothing else.
-  EXPECT_EQ(look(), expected);
+  EXPECT_EQ(dollLook(), expected);
 }
 
 TEST_F(FinishTest, ShuffleGivesBottomsSixtyUnderEverythingFromSevenUp) {
@@ -104,35 +95,36 @@ TEST_F(FinishTest, ResetUndressesAndBringsBackTheDefaults) {
   layer("bang").showState(2);
   layer("socks").showState(3);
   layer("extra02").showState(1);
-  auto before = look();
+  auto before = dollLook();
   ok("press other_menu/reset_bt");
 
-  auto expected = before;
-  for (auto l : {"hair", "hair_hl", "bang", "bang_hl", "lips", "teeth"}) expected[l].state = 1;
+  std::vector<Change> changes;
+  for (auto l : {"hair", "hair_hl", "bang", "bang_hl", "lips", "teeth"})
+    changes.push_back(shows(l, 1));
+  changes.push_back(shown("hair_hl", false));
+  changes.push_back(shown("bang_hl", false));
+  for (auto [reference, tint, others] :
+       {std::tuple{"hair", Offsets{200, 150, 50}, std::vector<const char*>{"bang"}},
+        {"head", {210, 150, 100}, {"body"}},
+        {"bang_hl", {0, 0, 0}, {"hair_hl"}},
+        {"eyes/eye01", {125, 150, 0}, {"eyes/eye02"}},
+        {"eyes/eyeshadow01", {200, 200, 255}, {"eyes/eyeshadow02"}},
+        {"tops",
+         {0, 0, 0},
+         {"bottoms", "socks", "shoes", "extra01", "extra02", "extra03", "extra04", "extra05",
+          "extra06"}}}) {
+    changes.push_back(tinted(reference, tint));
+    for (const char* other : others) changes.push_back(tinted(other, tint, reference));
+  }
   for (auto l : {"tops", "bottoms", "shoes", "socks", "extra01", "extra02", "extra03", "extra04",
                  "extra05", "extra06"})
-    expected[l].state = 100;
-  expected["hair_hl"].visible = expected["bang_hl"].visible = false;
-  auto tint = [&](const char* reference, Offsets o, std::vector<const char*> targets) {
-    display::ColorTransform ct = before[reference].ct;
-    ct.ro = o.r;
-    ct.go = o.g;
-    ct.bo = o.b;
-    for (const char* t : targets) expected[t].ct = ct;
-  };
-  tint("hair", {200, 150, 50}, {"hair", "bang"});
-  tint("head", {210, 150, 100}, {"head", "body"});
-  tint("bang_hl", {0, 0, 0}, {"bang_hl", "hair_hl"});
-  tint("eyes/eye01", {125, 150, 0}, {"eyes/eye01", "eyes/eye02"});
-  tint("eyes/eyeshadow01", {200, 200, 255}, {"eyes/eyeshadow01", "eyes/eyeshadow02"});
-  tint("tops", {0, 0, 0},
-       {"tops", "bottoms", "socks", "shoes", "extra01", "extra02", "extra03", "extra04", "extra05",
-        "extra06"});
-  EXPECT_EQ(look(), expected);  // eyebrows, lips, teeth, nose keep theirs; the eyeshadow stays
+    changes.push_back(shows(l, 100));
+  DollLook expected = changed(before, changes);
+  EXPECT_EQ(dollLook(), expected);  // eyebrows, lips, teeth, nose keep theirs; the eyeshadow stays
   EXPECT_EQ(doll().scaleX(), 1);
   EXPECT_EQ(doll().scaleY(), 1);
   ok("press other_menu/reset_bt");
-  EXPECT_EQ(look(), expected);
+  EXPECT_EQ(dollLook(), expected);
 }
 
 // Done and replay --------------------------------------------------------------------------------
@@ -167,7 +159,7 @@ TEST_F(ScreenTest, DoneAndReplayMoveBetweenTheScreens) {
   ok("press main_menu/tops_bt");
   dropOnDoll("tops12");
   ok("press main_menu/eye_bt");
-  auto outfit = look();
+  auto outfit = dollLook();
   ok("press other_menu/done_bt");
   expectScreen({false, 2, 2, true, 1, 1});
   EXPECT_EQ(doll().x(), 405);
@@ -176,8 +168,8 @@ TEST_F(ScreenTest, DoneAndReplayMoveBetweenTheScreens) {
   expectScreen({true, 1, 1, false, 2, 1});
   EXPECT_EQ(doll().x(), 225);
   EXPECT_EQ(doll().y(), 120);
-  EXPECT_NE(artPlace.x, 0);   // the art's place held until the first done
-  EXPECT_EQ(look(), outfit);  // the outfit carried over
+  EXPECT_NE(artPlace.x, 0);       // the art's place held until the first done
+  EXPECT_EQ(dollLook(), outfit);  // the outfit carried over
   EXPECT_EQ(state("credits_mc"), 3);
 }
 
@@ -201,11 +193,11 @@ TEST_F(ScreenTest, EveryPressRunsItsHandlerOnceAfterManyCycles) {
 
 TEST_F(ScreenTest, MoreGamesChangesNothing) {
   ok("press other_menu/done_bt");
-  auto before = look();
+  auto before = dollLook();
   std::string panel = one("get save_menu");
   ok("press save_menu/moregames_bt");
   ok("up 0 0");
-  EXPECT_EQ(look(), before);
+  EXPECT_EQ(dollLook(), before);
   EXPECT_EQ(one("get save_menu"), panel);
   expectScreen({false, 2, 2, true, 1, 1});
 }

@@ -9,7 +9,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,17 +61,88 @@ inline const std::vector<std::string> kDollLayers = {
     "eyes/eyeshadow02",
 };
 
-// A colour transform that no handler writes, so that every change shows: the multipliers and the
-// alpha offset differ per layer, to prove that a tint carries its reference layer's.
-inline display::ColorTransform marker(int i) {
-  return {0.5 + 0.01 * i, 0.6 - 0.01 * i, 0.7, 0.8 + 0.01 * i, 1.0 + i, 2, 3, -4.0 - i};
-}
-
 // A control's name: prefix, the number in two digits, suffix (`hair_color_07`, `c_button06_bt`).
 inline std::string numbered(std::string_view prefix, int n, std::string_view suffix = {}) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%02d", n);
   return std::string(prefix) + digits + std::string(suffix);
+}
+
+// The offsets of a colour transform, for compact comparisons.
+struct Offsets {
+  double r, g, b;
+  friend bool operator==(const Offsets&, const Offsets&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Offsets& o) {
+    return os << "(" << o.r << ", " << o.g << ", " << o.b << ")";
+  }
+};
+inline Offsets offsets(const display::ColorTransform& ct) {
+  return {ct.ro, ct.go, ct.bo};
+}
+
+// What a doll layer shows: its state, whether it is shown, its colour transform.
+struct LayerLook {
+  int state = 0;
+  bool visible = false;
+  display::ColorTransform ct;
+  friend bool operator==(const LayerLook&, const LayerLook&) = default;
+  friend void PrintTo(const LayerLook& l, std::ostream* os) {
+    *os << "state " << l.state << (l.visible ? " shown" : " hidden") << " ct " << l.ct.rm << ","
+        << l.ct.gm << "," << l.ct.bm << "," << l.ct.am << "," << l.ct.ro << "," << l.ct.go << ","
+        << l.ct.bo << "," << l.ct.ao;
+  }
+};
+
+using DollLook = std::map<std::string, LayerLook>;
+
+// What a row expects of one doll layer; the layers that a row does not name stay as they were.
+struct Change {
+  std::string layer;
+  std::optional<int> state = {};
+  std::optional<Offsets> offsets = {};  // with the multipliers and alpha offset that `from` had
+  std::string from = {};                // empty: the layer itself
+  std::optional<bool> visible = {};
+};
+inline Change shows(std::string layer, int state) {
+  return {.layer = std::move(layer), .state = state};
+}
+inline Change tinted(std::string layer, Offsets offsets, std::string from = {}) {
+  return {.layer = std::move(layer), .offsets = offsets, .from = std::move(from)};
+}
+inline Change shown(std::string layer, bool visible = true) {
+  return {.layer = std::move(layer), .visible = visible};
+}
+
+inline DollLook changed(const DollLook& before, const std::vector<Change>& changes) {
+  DollLook after = before;
+  for (const Change& c : changes) {
+    LayerLook& l = after.at(c.layer);
+    if (c.state) l.state = *c.state;
+    if (c.visible) l.visible = *c.visible;
+    if (c.offsets) {
+      l.ct = before.at(c.from.empty() ? c.layer : c.from).ct;
+      l.ct.ro = c.offsets->r;
+      l.ct.go = c.offsets->g;
+      l.ct.bo = c.offsets->b;
+    }
+  }
+  return after;
+}
+
+// The layers in which two looks differ, for a failure message.
+inline std::string differences(const DollLook& actual, const DollLook& expected) {
+  std::string out;
+  for (const auto& [path, a] : actual) {
+    const LayerLook& e = expected.at(path);
+    if (a == e) continue;
+    std::ostringstream line;
+    line << "\n  " << path << ": ";
+    PrintTo(a, &line);
+    line << ", expected ";
+    PrintTo(e, &line);
+    out += line.str();
+  }
+  return out;
 }
 
 class GameTest : public ::testing::Test {
@@ -109,6 +183,26 @@ class GameTest : public ::testing::Test {
   display::ViewRef doll() { return view("scenario/body"); }
   display::ViewRef layer(std::string_view path) { return doll().find(path); }
 
+  DollLook dollLook() {
+    DollLook look;
+    for (const std::string& path : kDollLayers) {
+      display::ViewRef v = layer(path);
+      look[path] = {v.state(), v.visible(), v.colorTransform()};
+    }
+    return look;
+  }
+  // Gives every doll layer a colour transform that no handler writes, so that every write shows:
+  // the multipliers and the alpha offset differ per layer, to prove that a tint carries its
+  // reference layer's.
+  void markDoll() {
+    for (size_t i = 0; i < kDollLayers.size(); ++i) {
+      double k = static_cast<double>(i);
+      layer(kDollLayers[i])
+          .setColorTransform(
+              {0.5 + 0.01 * k, 0.6 - 0.01 * k, 0.7, 0.8 + 0.01 * k, 1.0 + k, 2, 3, -4.0 - k});
+    }
+  }
+
   int state(std::string_view path) { return view(path).state(); }
   bool visible(std::string_view path) { return view(path).visible(); }
   display::ColorTransform ct(std::string_view path) { return view(path).colorTransform(); }
@@ -123,31 +217,6 @@ class GameTest : public ::testing::Test {
 
  private:
   std::unique_ptr<play::Session> session_;
-};
-
-// The offsets of a colour transform, for compact comparisons.
-struct Offsets {
-  double r, g, b;
-  friend bool operator==(const Offsets&, const Offsets&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Offsets& o) {
-    return os << "(" << o.r << ", " << o.g << ", " << o.b << ")";
-  }
-};
-inline Offsets offsets(const display::ColorTransform& ct) {
-  return {ct.ro, ct.go, ct.bo};
-}
-
-// What a doll layer shows: its state, whether it is shown, its colour transform.
-struct LayerLook {
-  int state = 0;
-  bool visible = false;
-  display::ColorTransform ct;
-  friend bool operator==(const LayerLook&, const LayerLook&) = default;
-  friend void PrintTo(const LayerLook& l, std::ostream* os) {
-    *os << "state " << l.state << (l.visible ? " shown" : " hidden") << " ct " << l.ct.rm << ","
-        << l.ct.gm << "," << l.ct.bm << "," << l.ct.am << "," << l.ct.ro << "," << l.ct.go << ","
-        << l.ct.bo << "," << l.ct.ao;
-  }
 };
 
 }  // namespace dressup::testing

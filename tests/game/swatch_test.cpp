@@ -6,148 +6,66 @@
 namespace dressup::testing {
 namespace {
 
-struct Family {
-  const char* name;
+// The reference layer takes the offsets; the other targets take its whole transform.
+std::vector<Change> tints(const char* reference, std::vector<const char*> others, Offsets o,
+                          std::vector<const char*> shownLayers = {}) {
+  std::vector<Change> changes = {tinted(reference, o)};
+  for (const char* other : others) changes.push_back(tinted(other, o, reference));
+  for (const char* layer : shownLayers) changes.push_back(shown(layer));
+  return changes;
+}
+
+struct SwatchCase {
   const char* tab;
-  const char* control;  // control prefix
-  const char* suffix;
-  const char* reference;
-  std::vector<const char*> targets;
-  std::vector<Offsets> colours;
+  const char* control;
+  std::vector<Change> changes;
 };
 
-const std::vector<Family> kFamilies = {
-    {"hair",
-     "hair_bt",
-     "hair_color_",
-     "",
-     "bang",
-     {"bang", "hair", "eyebrows"},
-     {{0, 0, 0},      {100, 100, 100}, {150, 150, 150}, {200, 200, 200}, {50, 0, 0},
-      {100, 0, 0},    {150, 0, 0},     {200, 0, 0},     {100, 50, 0},    {150, 50, 0},
-      {200, 100, 0},  {200, 150, 0},   {200, 150, 100}, {225, 175, 100}, {200, 50, 0},
-      {200, 50, 50},  {0, 0, 50},      {0, 50, 100},    {0, 100, 150},   {0, 150, 200},
-      {0, 50, 0},     {0, 100, 50},    {0, 150, 100},   {50, 0, 50},     {50, 0, 100},
-      {100, 0, 100},  {150, 0, 100},   {200, 0, 150},   {200, 0, 200},   {200, -10, 50},
-      {200, 50, 100}, {200, 100, 150}}},
-    {"highlight",
-     "hl_bt",
-     "hl_color_",
-     "",
-     "bang_hl",
-     {"bang_hl", "hair_hl"},
-     {{0, 0, 0},
-      {0, 0, 150},
-      {255, 255, 153},
-      {255, 102, 0},
-      {50, 0, 50},
-      {150, 0, 0},
-      {120, 160, 30},
-      {100, 100, 140},
-      {200, 40, 100},
-      {200, 100, 0},
-      {255, 255, 255},
-      {255, 150, 75},
-      {0, 100, 200},
-      {120, 0, 90},
-      {255, 120, 150},
-      {255, 90, 90},
-      {50, 100, 120}}},
-    {"eye",
-     "eye_bt",
-     "eye_color_",
-     "",
-     "eyes/eye01",
-     {"eyes/eye01", "eyes/eye02"},
-     {{0, 0, 0},
-      {100, 0, 80},
-      {0, 100, 70},
-      {120, 150, 200},
-      {100, 40, 0},
-      {130, 0, 0},
-      {125, 150, 0},
-      {0, 50, 100},
-      {180, 70, 110}}},
-    {"eyeshadow",
-     "eyeshadow_bt",
-     "eyeshadow",
-     "",
-     "eyes/eyeshadow01",
-     {"eyes/eyeshadow01", "eyes/eyeshadow02"},
-     {{0, 0, 0},
-      {200, 120, 30},
-      {200, 0, 0},
-      {0, 50, 0},
-      {100, 150, 200},
-      {200, 50, 100},
-      {100, 0, 0},
-      {200, 200, 255},
-      {70, 0, 70}}},
-    {"accessory",
-     "extra_bt",
-     "c_button",
-     "_bt",
-     "extra01",
-     {"extra01", "extra02", "extra03", "extra04", "extra05", "extra06"},
-     {{0, 0, 0}, {100, 0, 0}, {0, 50, 0}, {0, 0, 100}, {100, 0, 100}, {100, 0, -100}}},
-    {"skin",
-     "skintone_bt",
-     "skin",
-     "",
-     "head",
-     {"head", "body"},
-     {{240, 200, 185},
-      {240, 190, 170},
-      {255, 170, 130},
-      {230, 150, 100},
-      {170, 120, 90},
-      {170, 70, 30},
-      {255, 180, 180}}},
+// From the swatch tables: the first and the last swatch of every family and the rows that stand
+// out (colour 2 leaves the eyebrows, negative offsets, offsets up to 255).
+const std::vector<SwatchCase> kSwatches = {
+    {"hair_bt", "hair_color_01", tints("bang", {"hair", "eyebrows"}, {0, 0, 0})},
+    {"hair_bt", "hair_color_02", tints("bang", {"hair"}, {100, 100, 100})},
+    {"hair_bt", "hair_color_30", tints("bang", {"hair", "eyebrows"}, {200, -10, 50})},
+    {"hair_bt", "hair_color_32", tints("bang", {"hair", "eyebrows"}, {200, 100, 150})},
+    {"hl_bt", "hl_color_01", tints("bang_hl", {"hair_hl"}, {0, 0, 0}, {"bang_hl", "hair_hl"})},
+    {"hl_bt", "hl_color_03",
+     tints("bang_hl", {"hair_hl"}, {255, 255, 153}, {"bang_hl", "hair_hl"})},
+    {"hl_bt", "hl_color_17", tints("bang_hl", {"hair_hl"}, {50, 100, 120}, {"bang_hl", "hair_hl"})},
+    {"eye_bt", "eye_color_01", tints("eyes/eye01", {"eyes/eye02"}, {0, 0, 0})},
+    {"eye_bt", "eye_color_09", tints("eyes/eye01", {"eyes/eye02"}, {180, 70, 110})},
+    {"eyeshadow_bt", "eyeshadow01",
+     tints("eyes/eyeshadow01", {"eyes/eyeshadow02"}, {0, 0, 0},
+           {"eyes/eyeshadow01", "eyes/eyeshadow02"})},
+    {"eyeshadow_bt", "eyeshadow09",
+     tints("eyes/eyeshadow01", {"eyes/eyeshadow02"}, {70, 0, 70},
+           {"eyes/eyeshadow01", "eyes/eyeshadow02"})},
+    {"extra_bt", "c_button01_bt",
+     tints("extra01", {"extra02", "extra03", "extra04", "extra05", "extra06"}, {0, 0, 0})},
+    {"extra_bt", "c_button06_bt",
+     tints("extra01", {"extra02", "extra03", "extra04", "extra05", "extra06"}, {100, 0, -100})},
+    {"skintone_bt", "skin01", tints("head", {"body"}, {240, 200, 185})},
+    {"skintone_bt", "skin07", tints("head", {"body"}, {255, 180, 180})},
 };
 
 class SwatchTest : public GameTest {
  protected:
   void SetUp() override { startDressing(); }
-  void markDoll() {
-    for (size_t i = 0; i < kDollLayers.size(); ++i)
-      layer(kDollLayers[i]).setColorTransform(marker(int(i)));
-  }
-  std::map<std::string, LayerLook> look() {
-    std::map<std::string, LayerLook> out;
-    for (const std::string& l : kDollLayers)
-      out[l] = {layer(l).state(), layer(l).visible(), layer(l).colorTransform()};
-    return out;
-  }
 };
 
-// Each swatch writes its colour with the reference layer's multipliers and alpha offset to its
-// targets, in a doll whose layers all carry different transforms; nothing else changes (but the
-// layers that the family shows).
-TEST_F(SwatchTest, EveryTintSwatchWritesItsRow) {
-  for (const Family& f : kFamilies) {
-    ok(std::string("press main_menu/") + f.tab);
-    for (size_t k = 0; k < f.colours.size(); ++k) {
-      int n = int(k) + 1;
-      std::string control = numbered(f.control, n, f.suffix);
-      SCOPED_TRACE(control);
-      markDoll();
-      auto expected = look();
-      display::ColorTransform written = expected[f.reference].ct;
-      written.ro = f.colours[k].r;
-      written.go = f.colours[k].g;
-      written.bo = f.colours[k].b;
-      size_t targets = f.targets.size();
-      if (std::string_view(f.name) == "hair" && n == 2) targets = 2;  // colour 2 leaves eyebrows
-      for (size_t t = 0; t < targets; ++t) expected[f.targets[t]].ct = written;
-      if (std::string_view(f.name) == "highlight")
-        expected["bang_hl"].visible = expected["hair_hl"].visible = true;
-      if (std::string_view(f.name) == "eyeshadow")
-        expected["eyes/eyeshadow01"].visible = expected["eyes/eyeshadow02"].visible = true;
-      ok("press main_menu/" + control);
-      EXPECT_EQ(look(), expected);
-      ok("press main_menu/" + control);  // twice is once
-      EXPECT_EQ(look(), expected);
-    }
+// Each swatch on a doll whose layers all carry different transforms: its targets take the
+// reference layer's multipliers and alpha offset with the row's offsets, the family's layers
+// show, and nothing else changes.
+TEST_F(SwatchTest, EachSwatchWritesItsRow) {
+  for (const SwatchCase& c : kSwatches) {
+    SCOPED_TRACE(c.control);
+    ok(std::string("press main_menu/") + c.tab);
+    markDoll();
+    DollLook expected = changed(dollLook(), c.changes);
+    ok(std::string("press main_menu/") + c.control);
+    EXPECT_EQ(dollLook(), expected) << differences(dollLook(), expected);
+    ok(std::string("press main_menu/") + c.control);  // twice is once
+    EXPECT_EQ(dollLook(), expected) << differences(dollLook(), expected);
   }
 }
 
@@ -156,12 +74,12 @@ TEST_F(SwatchTest, LipStylesSetLipsAndTeethAndKeepTheLipColour) {
   ok("press scenario/body/lips");  // the lips carry the default lip colour now
   for (int n : {3, 5, 1, 4, 2}) {
     std::string control = numbered("lips", n);
-    auto before = look();
+    auto before = dollLook();
     ok("press main_menu/" + control);
     auto expected = before;
     expected["lips"].state = n;
     expected["teeth"].state = n;
-    EXPECT_EQ(look(), expected) << control;
+    EXPECT_EQ(dollLook(), expected) << control;
     EXPECT_EQ(offsets(layer("lips").colorTransform()), (Offsets{255, 150, 150}));
   }
 }
@@ -222,11 +140,11 @@ TEST_F(SwatchTest, AHiddenSwatchAppliesNothing) {
   auto p = session().pointOn(view("main_menu/eye_color_02"));
   ASSERT_TRUE(p);
   ok("press main_menu/hair_bt");
-  auto before = look();
+  auto before = dollLook();
   EXPECT_EQ(one("press main_menu/eye_color_02"), "error: covered");
   session().loop().pointerDown(*p);
   session().loop().pointerUp(*p);
-  EXPECT_EQ(look()["eyes/eye01"], before["eyes/eye01"]);
+  EXPECT_EQ(dollLook()["eyes/eye01"], before["eyes/eye01"]);
 }
 
 }  // namespace

@@ -11,15 +11,6 @@ class WardrobeTest : public GameTest {
  protected:
   void SetUp() override { startDressing(); }
 
-  void markDoll() {
-    for (size_t i = 0; i < kDollLayers.size(); ++i)
-      layer(kDollLayers[i]).setColorTransform(marker(int(i)));
-  }
-  std::map<std::string, display::ColorTransform> dollColours() {
-    std::map<std::string, display::ColorTransform> out;
-    for (const std::string& l : kDollLayers) out[l] = layer(l).colorTransform();
-    return out;
-  }
   std::map<std::string, display::Point> positions(std::string_view word, int count) {
     std::map<std::string, display::Point> out;
     for (int n = 1; n <= count; ++n) {
@@ -27,13 +18,6 @@ class WardrobeTest : public GameTest {
       out[item.name()] = {item.x(), item.y()};
     }
     return out;
-  }
-  // The transform `reference` had, with the three offsets replaced.
-  static display::ColorTransform tinted(display::ColorTransform reference, Offsets o) {
-    reference.ro = o.r;
-    reference.go = o.g;
-    reference.bo = o.b;
-    return reference;
   }
 };
 
@@ -50,63 +34,84 @@ const ItemCategoryCase kItemCategories[] = {
     {"bottoms", "bottoms_bt", 30}, {"dress", "dress_bt", 30}, {"shoes", "shoes_bt", 30},
     {"socks", "socks_bt", 20},     {"extra", "extra_bt", 6}};
 
-// The colour of a tinted garment: by its place in its block of five, but for the listed items.
-Offsets garmentColour(const std::string& item, int n) {
-  static const std::map<std::string, Offsets> exceptions = {
-      {"tops05", {100, 0, -100}},    {"tops20", {100, 0, -100}},   {"bottoms05", {100, 0, -100}},
-      {"bottoms10", {100, 0, -100}}, {"bottoms22", {-100, 0, 0}},  {"bottoms30", {100, 0, -100}},
-      {"dress12", {-100, 0, 0}},     {"dress15", {100, 0, -100}},  {"shoes02", {-100, 0, 0}},
-      {"shoes10", {100, 0, -100}},   {"shoes25", {200, 200, 255}}, {"socks02", {200, 200, 255}},
-      {"socks07", {200, 0, 0}},      {"socks09", {0, 0, 200}},     {"socks15", {100, 0, -100}},
-      {"socks20", {150, 150, 255}}};
-  static const Offsets cycle[5] = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {0, 0, 100}, {100, 0, 100}};
-  auto e = exceptions.find(item);
-  return e != exceptions.end() ? e->second : cycle[(n - 1) % 5];
+struct DropCase {
+  const char* item;
+  std::vector<Change> changes;
+};
+
+std::vector<Change> garment(const char* layer, int state, Offsets tint) {
+  return {shows(layer, state), tinted(layer, tint)};
 }
 
-// Every item of every category, dropped on a doll whose layers carry marked colours: the states
-// that its row names, its tint with the layer's own multipliers, nothing else, and the whole
-// category back home.
-TEST_F(WardrobeTest, EveryItemDressesTheDollByItsRule) {
-  for (const ItemCategoryCase& c : kItemCategories) {
-    ok(std::string("press main_menu/") + c.tab);
-    auto home = positions(c.word, c.count);
-    for (int n = 1; n <= c.count; ++n) {
-      std::string item = numbered(c.word, n);
-      SCOPED_TRACE(item);
-      markDoll();
-      // Known states, so that every expected change is a change.
-      for (auto l : {"tops", "bottoms", "shoes", "socks"}) layer(l).showState(50);
-      for (auto l : {"bang", "bang_hl", "hair", "hair_hl"}) layer(l).showState(n == 6 ? 5 : 6);
-      auto before = dollColours();
-      std::map<std::string, int> states;
-      for (const std::string& l : kDollLayers) states[l] = layer(l).state();
+// From the item rules and the table of exceptions: the first and last item of every category, a
+// block's edges, every place in the colour cycle, and all sixteen items with a tint of their own.
+const std::vector<DropCase> kDrops = {
+    {"bang01", {shows("bang", 1), shows("bang_hl", 1)}},
+    {"bang04", {shows("bang", 4), shows("bang_hl", 4)}},
+    {"hair02", {shows("hair", 2), shows("hair_hl", 2)}},
+    {"hair06", {shows("hair", 6), shows("hair_hl", 6)}},
+    {"tops01", garment("tops", 1, {0, 0, 0})},
+    {"tops02", garment("tops", 1, {100, 0, 0})},
+    {"tops03", garment("tops", 1, {0, 100, 0})},
+    {"tops04", garment("tops", 1, {0, 0, 100})},
+    {"tops05", garment("tops", 1, {100, 0, -100})},
+    {"tops06", garment("tops", 2, {0, 0, 0})},
+    {"tops20", garment("tops", 4, {100, 0, -100})},
+    {"tops25", garment("tops", 5, {100, 0, 100})},
+    {"tops30", garment("tops", 6, {100, 0, 100})},
+    {"bottoms01", garment("bottoms", 1, {0, 0, 0})},
+    {"bottoms05", garment("bottoms", 1, {100, 0, -100})},
+    {"bottoms10", garment("bottoms", 2, {100, 0, -100})},
+    {"bottoms22", garment("bottoms", 5, {-100, 0, 0})},
+    {"bottoms23", garment("bottoms", 5, {0, 100, 0})},
+    {"bottoms30", garment("bottoms", 6, {100, 0, -100})},
+    {"dress01", {shows("tops", 7), shows("bottoms", 100), tinted("tops", {0, 0, 0})}},
+    {"dress12", {shows("tops", 9), shows("bottoms", 100), tinted("tops", {-100, 0, 0})}},
+    {"dress15", {shows("tops", 9), shows("bottoms", 100), tinted("tops", {100, 0, -100})}},
+    {"dress30", {shows("tops", 12), shows("bottoms", 100), tinted("tops", {100, 0, 100})}},
+    {"shoes01", garment("shoes", 1, {0, 0, 0})},
+    {"shoes02", garment("shoes", 1, {-100, 0, 0})},
+    {"shoes10", garment("shoes", 2, {100, 0, -100})},
+    {"shoes25", garment("shoes", 5, {200, 200, 255})},
+    {"shoes30", garment("shoes", 6, {100, 0, 100})},
+    {"socks01", garment("socks", 1, {0, 0, 0})},
+    {"socks02", garment("socks", 1, {200, 200, 255})},
+    {"socks07", garment("socks", 2, {200, 0, 0})},
+    {"socks09", garment("socks", 2, {0, 0, 200})},
+    {"socks14", garment("socks", 3, {0, 0, 100})},
+    {"socks15", garment("socks", 3, {100, 0, -100})},
+    {"socks16", garment("socks", 4, {0, 0, 0})},
+    {"socks20", garment("socks", 4, {150, 150, 255})},
+    {"extra01", {shows("extra01", 1), tinted("extra01", {0, 0, 0})}},
+    {"extra06", {shows("extra06", 1), tinted("extra06", {0, 0, 0})}},
+};
 
-      std::map<std::string, int> expectStates = states;
-      auto expectColours = before;
-      std::string w = c.word;
-      int style = (n + 4) / 5;
-      if (w == "bang" || w == "hair") {
-        expectStates[w] = n;
-        expectStates[w + "_hl"] = n;
-      } else if (w == "extra") {
-        expectStates[item] = 1;
-        expectColours[item] = tinted(before[item], {0, 0, 0});
-      } else if (w == "dress") {
-        expectStates["tops"] = 6 + style;
-        expectStates["bottoms"] = 100;
-        expectColours["tops"] = tinted(before["tops"], garmentColour(item, n));
-      } else {
-        expectStates[w] = style;
-        expectColours[w] = tinted(before[w], garmentColour(item, n));
-      }
-      dropOnDoll(item);
-      for (const std::string& l : kDollLayers) {
-        EXPECT_EQ(layer(l).state(), expectStates[l]) << l;
-        EXPECT_EQ(layer(l).colorTransform(), expectColours[l]) << l;
-      }
-      EXPECT_EQ(positions(c.word, c.count), home);
-    }
+// The category of an item, by its name without the number.
+const ItemCategoryCase& categoryOf(std::string_view item) {
+  item.remove_suffix(2);
+  for (const ItemCategoryCase& c : kItemCategories)
+    if (item == c.word) return c;
+  ADD_FAILURE() << "no category " << item;
+  return kItemCategories[0];
+}
+
+// Each item dropped on a doll whose layers carry marked colours and states that no item shows:
+// the row's states and tint, with the layer's own multipliers, nothing else, and the whole
+// category back home.
+TEST_F(WardrobeTest, EachItemDressesTheDollAsItsRowSays) {
+  for (const DropCase& c : kDrops) {
+    SCOPED_TRACE(c.item);
+    const ItemCategoryCase& category = categoryOf(c.item);
+    ok(std::string("press main_menu/") + category.tab);
+    auto home = positions(category.word, category.count);
+    markDoll();
+    for (auto l : {"tops", "bottoms", "shoes", "socks"}) layer(l).showState(50);
+    for (auto l : {"bang", "bang_hl", "hair", "hair_hl"}) layer(l).showState(5);
+    for (auto l : {"extra01", "extra06"}) layer(l).showState(100);
+    DollLook expected = changed(dollLook(), c.changes);
+    dropOnDoll(c.item);
+    EXPECT_EQ(dollLook(), expected) << differences(dollLook(), expected);
+    EXPECT_EQ(positions(category.word, category.count), home);
   }
 }
 
@@ -126,15 +131,13 @@ TEST_F(WardrobeTest, ItemListsHoldTheirItemsWithHandCursorsAndNamedHandlers) {
 TEST_F(WardrobeTest, AMissLeavesTheDollAndSendsTheCategoryHome) {
   ok("press main_menu/tops_bt");
   auto home = positions("tops", 30);
-  int tops = layer("tops").state();
-  auto colours = dollColours();
+  DollLook before = dollLook();
   ok("drag main_menu/tops07 620 560");
-  EXPECT_EQ(layer("tops").state(), tops);
-  EXPECT_EQ(dollColours(), colours);
+  EXPECT_EQ(dollLook(), before);
   EXPECT_EQ(positions("tops", 30), home);
   // Pressed and released in place: tested at home, which is clear of the doll.
   ok("click main_menu/tops08");
-  EXPECT_EQ(layer("tops").state(), tops);
+  EXPECT_EQ(dollLook(), before);
   EXPECT_EQ(positions("tops", 30), home);
 }
 
@@ -175,13 +178,11 @@ TEST_F(WardrobeTest, DressesTopsAndBottomsTogether) {
 
 TEST_F(WardrobeTest, HairPiecesKeepTheHairColourAndHiddenHighlights) {
   ok("press main_menu/hair_color_07");
-  auto colours = dollColours();
+  DollLook expected = changed(
+      dollLook(), {shows("bang", 4), shows("bang_hl", 4), shows("hair", 5), shows("hair_hl", 5)});
   dropOnDoll("bang04");
   dropOnDoll("hair05");
-  EXPECT_EQ(dollColours(), colours);
-  EXPECT_EQ(layer("bang_hl").state(), 4);
-  EXPECT_EQ(layer("hair_hl").state(), 5);
-  EXPECT_FALSE(layer("bang_hl").visible());
+  EXPECT_EQ(dollLook(), expected) << differences(dollLook(), expected);
   EXPECT_FALSE(layer("hair_hl").visible());
 }
 

@@ -1,4 +1,4 @@
-#include "doll/game.h"
+#include "game/scene.h"
 
 namespace dressup::game {
 

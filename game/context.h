@@ -1,7 +1,7 @@
 #pragma once
 
-// What every behaviour of the game shares: the loop, the device's services, and the ways to reach
-// the stage root's named children from anywhere in the scene.
+// What every behaviour of the game shares: the loop and the device's services, the binding of
+// behaviour classes to art class names, and the wiring of handlers.
 
 #include <functional>
 #include <memory>
@@ -17,9 +17,6 @@ namespace dressup::game {
 struct Context {
   display::EventLoop& loop;
   platform::Services& services;
-  // The package whose symbols are being built right now. Behaviours that need its sounds or byte
-  // entries take it when they are created; whoever instantiates a package sets it first.
-  display::LibraryPtr instantiating;
 };
 
 using ContextPtr = std::shared_ptr<Context>;
@@ -44,12 +41,5 @@ inline void wire(display::ViewRef control, std::string_view type, std::string na
 inline void onPress(display::ViewRef control, std::string name, std::function<void()> fn) {
   wire(control, display::events::kPress, std::move(name), std::move(fn));
 }
-
-// The stage root (class StageRoot) that holds `view`, or an empty ref.
-display::ViewRef stageRootOf(display::ViewRef view);
-// The doll: `body` in the stage root's `scenario`.
-display::ViewRef dollOf(display::ViewRef stageRoot);
-// Zoom is the doll's scale on both axes, x first; the position stays.
-void setZoom(display::ViewRef doll, double zoom);
 
 }  // namespace dressup::game

@@ -1,4 +1,4 @@
-#include "doll/tint.h"
+#include "game/tint.h"
 
 namespace dressup::game {
 
