@@ -462,11 +462,12 @@ def bang_hl_look(c, n):
 
 def tones(base):
     """Line, shadow, base, highlight of a garment colour."""
-    return shade(base, 0.52), shade(base, 0.8), base, light(base, 0.38)
+    # a dark line keeps the outline of the white variants (offsets near 200) in sight
+    return shade(base, 0.36), shade(base, 0.8), base, light(base, 0.38)
 
 
 def cloth(c, d, base, sw=2.5):
-    c.path(d, fill=base, stroke=shade(base, 0.52), sw=sw)
+    c.path(d, fill=base, stroke=tones(base)[0], sw=sw)
 
 
 def top_path(hem, neck="round", flare=0.0):
@@ -671,19 +672,18 @@ def dress_look(c, k, base):
         bow(c, 0, 198, 9, light(base, 0.45))
 
 
-TOP_COLOURS = [
-    (110, 130, 170), (150, 110, 130), (115, 125, 120), (150, 125, 100), (130, 125, 165),
-    (115, 118, 135),
-    (160, 110, 140), (110, 105, 165), (165, 115, 110), (100, 130, 145), (140, 125, 105),
-    (150, 100, 150),
-]
-BOTTOM_COLOURS = [(110, 115, 160), (80, 105, 150), (145, 120, 95), (135, 100, 140),
-                  (100, 125, 115), (150, 105, 110)]
-LEGGINGS = (84, 78, 104)
-SHOE_COLOURS = [(150, 145, 165), (120, 84, 70), (165, 110, 135), (150, 115, 84), (100, 104, 150),
-                (72, 64, 84)]
-SOCK_COLOURS = [(165, 160, 180), (128, 125, 166), (165, 120, 150), (120, 135, 170)]
-ACCESSORY = (150, 140, 170)
+# Base tones: saturated mid tones with room below 155 in every channel, so that each colour
+# offset of the cycle (+100 red, green, blue, red and blue) and the exceptions give a distinct,
+# still cheerful variant instead of clipping to the same neon.
+RASPBERRY, DENIM, APRICOT, GRAPE = (150, 60, 110), (60, 110, 150), (150, 90, 40), (110, 60, 150)
+LEAF, CORAL, TERRACOTTA, ORCHID = (70, 140, 90), (150, 70, 80), (150, 80, 60), (130, 50, 150)
+TOP_COLOURS = [RASPBERRY, DENIM, APRICOT, GRAPE, LEAF, CORAL,
+               (150, 60, 125), (90, 70, 150), (150, 100, 40), DENIM, TERRACOTTA, ORCHID]
+BOTTOM_COLOURS = [GRAPE, (60, 100, 150), APRICOT, LEAF, CORAL, (60, 80, 150)]
+LEGGINGS = (130, 80, 160)
+SHOE_COLOURS = [RASPBERRY, APRICOT, GRAPE, CORAL, DENIM, (150, 40, 60)]
+SOCK_COLOURS = [RASPBERRY, DENIM, GRAPE, LEAF]
+ACCESSORY = (140, 60, 150)
 
 
 def pants_path(side, hem, margin=3.0, top=194):
@@ -904,7 +904,7 @@ def icon_eyes_shapes(c):
 
 def hit_shapes(c):
     gold, gold_line = (255, 212, 96), (220, 150, 40)
-    # kept within 110 units of the centre line, like the rest of the doll
+    # kept within 110 units of the centre line, like the rest of the doll, and clear of the head
     for x, y, r in ((-98, 30, 11), (98, 74, 9), (-100, 194, 9), (98, 226, 11), (-98, 352, 10),
                     (100, 392, 9)):
         c.poly(star_points(x, y, r), fill=gold, stroke=gold_line, sw=2)
@@ -912,18 +912,119 @@ def hit_shapes(c):
                       (-90, 282, (196, 176, 240)), (86, 302, (255, 150, 190)),
                       (-82, 432, (150, 214, 196)), (84, 452, (196, 176, 240))):
         c.circle(x, y, 4.5, fill=col)
-    pink, pink_line = (255, 128, 170), (206, 70, 120)
-    for side in SIDES:
-        c.path(f"M {side * 76},-54 L {side * 106},-58 L {side * 96},-43 L {side * 106},-28 "
-               f"L {side * 76},-32 Z", fill=shade(pink, 0.82), stroke=pink_line, sw=2.5)
-    c.path("M -86,-62 Q 0,-76 86,-62 L 86,-32 Q 0,-46 -86,-32 Z", fill=pink, stroke=pink_line, sw=2.5)
-    c.text(0, -43, "Fabulous!", 17, WHITE)
+
+
+# ---- the keepsake: the result screen's and the picture's framed backdrop ---------------------
+
+RESULT_X = 405  # where the result screen puts the doll
+GRADIENTS = [
+    '<radialGradient id="grad_keepsake" gradientUnits="userSpaceOnUse" cx="405" cy="300" r="520">'
+    '<stop offset="0" stop-color="#fff6fb"/><stop offset="1" stop-color="#f3d6f2"/></radialGradient>',
+]
+BUNTING = [(255, 150, 190), (196, 176, 240), (150, 214, 196), (255, 214, 120)]
+TWINKLE_FRAMES = 16
+# Clear of the doll (x 295 to 515 on the result screen) and of the result panel's buttons.
+TWINKLE_SPOTS = [(278, 112), (540, 124), (588, 300), (730, 126), (640, 470), (546, 548),
+                 (282, 430), (740, 250), (600, 360), (724, 400), (560, 200), (700, 560)]
+
+
+# The keepsake is a print with a white border: the picture's white shows round it, and on the
+# result screen the room's wall.
+PRINT = (40, 40, 760, 592)
+
+
+def keepsake_shapes(c):
+    x = RESULT_X
+    x0, y0, x1, y1 = PRINT
+    c.rect(x0 + 3, y0 + 5, x1 - x0, y1 - y0, rx=26, fill=(150, 90, 140), op=0.18)
+    c.rect(x0, y0, x1 - x0, y1 - y0, rx=26, fill="url(#grad_keepsake)", stroke=(236, 150, 186), sw=4)
+    c.rect(x0 + 9, y0 + 9, x1 - x0 - 18, y1 - y0 - 18, rx=20, stroke=(255, 255, 255), sw=3, op=0.8)
+    # soft polka dots on the wall
+    for row, y in enumerate(range(y0 + 36, y1 - 20, 60)):
+        for dx in range(x0 + 28 + (row % 2) * 30, x1 - 20, 60):
+            c.circle(dx, y, 5, fill=(255, 255, 255), op=0.55)
+    # bunting across the top
+    c.path(f"M {x0 + 18},{y0 + 22} Q 220,{y0 + 62} 400,{y0 + 30} Q 580,{y0} {x1 - 18},{y0 + 26}",
+           stroke=(206, 120, 160), sw=2.5)
+    for i in range(15):
+        t = i / 14
+        bx = x0 + 34 + (x1 - x0 - 68) * t
+        by = y0 + 22 + 30 * math.sin(math.pi * t) * (1 - t) + 8 * t
+        col = BUNTING[i % 4]
+        c.poly([(bx - 15, by - 2), (bx + 15, by - 2), (bx, by + 24)], fill=col,
+               stroke=shade(col, 0.75), sw=2)
+    # the frame around the doll: a gold edge, a cream mat, a lilac picture
+    c.rect(x - 150, 78, 300, 508, rx=28, fill=(250, 206, 120), stroke=(214, 150, 60), sw=3)
+    c.rect(x - 138, 90, 276, 484, rx=20, fill=(255, 248, 236), stroke=(236, 190, 120), sw=2.5)
+    c.rect(x - 126, 102, 252, 460, rx=14, fill=(236, 226, 252), stroke=(210, 190, 236), sw=2)
+    c.ellipse(x, 310, 104, 190, fill=(255, 255, 255), op=0.5)
+    for k in range(6):
+        c.rect(x - 126 + 6 + k * 42, 102, 18, 460, fill=(255, 255, 255), op=0.16)
+    c.ellipse(x, 576, 112, 13, fill=(255, 196, 220), stroke=(238, 150, 186), sw=2.5)
+    for cx, cy in ((x - 150, 78), (x + 150, 78)):
+        heart(c, cx, cy - 2, 11, (255, 128, 170), stroke=(206, 70, 120), sw=2)
+    # a rosette on the right: the reward
+    rx, ry = 660, 214
+    for side in (-1, 1):
+        c.poly([(rx + side * 10, ry + 30), (rx + side * 40, ry + 112), (rx + side * 24, ry + 104),
+                (rx + side * 14, ry + 122), (rx + side * 2, ry + 40)],
+               fill=(255, 128, 170) if side < 0 else (196, 150, 240), stroke=(176, 80, 140), sw=2.5)
+    for k in range(16):
+        a = k * math.pi / 8
+        c.circle(rx + 58 * math.cos(a), ry + 58 * math.sin(a), 16, fill=(255, 176, 206),
+                 stroke=(214, 110, 160), sw=2)
+    c.circle(rx, ry, 58, fill=(255, 206, 226), stroke=(214, 110, 160), sw=2.5)
+    c.circle(rx, ry, 46, fill=(255, 246, 230), stroke=(236, 190, 120), sw=2.5)
+    c.poly(star_points(rx, ry - 14, 15), fill=(255, 210, 90), stroke=(222, 150, 40), sw=2)
+    c.text(rx, ry + 20, "Fabulous!", 17, (150, 70, 130))
+    # hearts and stars in the free corners
+    for hx, hy, k, col in ((600, 420, 14, (255, 150, 190)), (720, 470, 18, (196, 176, 240)),
+                           (690, 380, 10, (150, 214, 196)), (110, 210, 16, (255, 150, 190)),
+                           (200, 300, 12, (196, 176, 240)), (90, 470, 14, (150, 214, 196)),
+                           (220, 130, 10, (255, 214, 120))):
+        heart(c, hx, hy, k, col, stroke=shade(col, 0.72), sw=2)
+    for sx, sy, r in ((560, 96, 10), (730, 540, 12), (130, 550, 11), (250, 520, 8), (80, 110, 9)):
+        c.poly(star_points(sx, sy, r), fill=(255, 214, 110), stroke=(222, 150, 40), sw=2)
+    for i in range(30):  # confetti
+        cx = x0 + 20 + (i * 151 + 37) % (x1 - x0 - 40)
+        cy = y0 + 70 + (i * 89) % (y1 - y0 - 110)
+        if abs(cx - x) < 160:
+            continue
+        col = BUNTING[i % 4]
+        if i % 3:
+            c.rect(cx - 4, cy - 2.5, 8, 5, rx=1.5, fill=col)
+        else:
+            c.circle(cx, cy, 3.5, fill=col)
+
+
+def twinkle_shapes(c):
+    pts = []
+    for k in range(8):
+        a = -math.pi / 2 + k * math.pi / 4
+        r = 16 if k % 2 == 0 else 4
+        pts.append((round(r * math.cos(a), 2), round(r * math.sin(a), 2)))
+    c.poly(pts, fill=(255, 255, 255), stroke=(255, 206, 110), sw=1.5)
+    c.circle(0, 0, 3.5, fill=(255, 226, 140))
 
 
 def logo_shapes(c):
-    c.rect(604, 546, 184, 44, rx=16, fill=(255, 246, 230), stroke=(236, 150, 186), sw=2.5)
-    c.poly(star_points(630, 568, 12), fill=(255, 200, 80), stroke=(222, 150, 40), sw=2)
-    c.text(710, 576, "Dress Up!", 22, (150, 70, 130))
+    c.rect(566, 528, 176, 44, rx=16, fill=(255, 246, 230), stroke=(236, 150, 186), sw=2.5)
+    c.poly(star_points(592, 550, 12), fill=(255, 200, 80), stroke=(222, 150, 40), sw=2)
+    c.text(668, 558, "Dress Up!", 22, (150, 70, 130))
+
+
+def twinkles(reg):
+    """A loop of twinkles that grow and fade, each in its own phase: it plays wherever it is
+    placed, since nothing holds it. The result panel shows it, outside the picture, so that a
+    saved picture does not depend on the moment of the press."""
+    s = reg.symbol("keepsake_twinkles")
+    for k in range(TWINKLE_FRAMES):
+        c = s.state()
+        for j, (x, y) in enumerate(TWINKLE_SPOTS):
+            phase = (k / TWINKLE_FRAMES + j * 0.37) % 1
+            size = round(0.15 + 1.0 * math.sin(math.pi * phase), 2)
+            c.use("keepsake_twinkle", f"twinkle{j + 1:02}", x, y, size)
+    return s.id
 
 
 # ---- layer symbols --------------------------------------------------------------------------
@@ -1038,11 +1139,18 @@ def build(reg):
     c.use("doll_extra06", "extra06")
     c.use("doll_hit", "hit", visible=False)
 
+    look_symbol(reg, "keepsake_backdrop", keepsake_shapes)
+    look_symbol(reg, "keepsake_logo", logo_shapes)
+    look_symbol(reg, "keepsake_twinkle", twinkle_shapes)
+    twinkles(reg)
     logo = reg.symbol("logo_print_mc")
-    logo_shapes(logo.state())
+    c = logo.state()  # 1: the keepsake behind the doll, in the picture and on the result screen
+    c.use("keepsake_backdrop", "backdrop")
+    c.use("keepsake_logo", "logo")
     logo.state()  # 2: the dressing look, without the logo
 
+    # logo_print lies behind the doll: its state 1 is the picture's framed backdrop
     scenario = reg.symbol("scenario_1")
     c = scenario.state()
-    c.use("body_mc_3", "body", DOLL_X, DOLL_Y)
     c.use("logo_print_mc", "logo_print")
+    c.use("body_mc_3", "body", DOLL_X, DOLL_Y)
