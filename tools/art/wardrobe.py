@@ -251,8 +251,8 @@ def tab_buttons(reg, c):
         "extra": look_icon(reg, [(doll.LOOKS["extra", 4], None)], 32, 26),
     }
     del hair_ct
-    for word in ("eye", "eyeshadow", "hl", "skintone"):
-        icons[word] = drawn_icon(word, 1.25)
+    for word, k in (("eye", 1.25), ("eyeshadow", 1.25), ("hl", 1.05), ("skintone", 1.15)):
+        icons[word] = drawn_icon(word, k)
     for i, (word, label) in enumerate(TABS):
         sid = tab_button(reg, f"tab_{word}", TAB_COLOURS[i % 3], label, icons[word])
         x = SLOT_X0 + 30 + (i % 6) * SLOT_DX
