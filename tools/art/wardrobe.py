@@ -21,8 +21,8 @@ AREA_W = AREA_X1 - AREA_X0
 
 CARD = (236, 224, 246)  # a lilac slot, so that white variants keep their edge
 CARD_LINE = (214, 192, 232)
-SLOT = (244, 234, 240)
-SLOT_LINE = (230, 208, 222)
+SLOT = (234, 222, 246)  # lilac, so that the white variants keep their edge
+SLOT_LINE = (212, 192, 232)
 
 TABS = [("hair", "Hair"), ("hl", "Streaks"), ("eye", "Eyes"), ("eyeshadow", "Shadow"),
         ("lips", "Lips"), ("tops", "Tops"), ("bottoms", "Pants"), ("shoes", "Shoes"),
