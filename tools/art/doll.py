@@ -704,18 +704,18 @@ def dress_look(c, k, base):
         bow(c, 0, 198, 9, light(base, 0.45))
 
 
-# Base tones: saturated mid tones with room below 155 in every channel, so that each colour
+# Base tones: saturated mid tones with room below 175 in every channel, so that each colour
 # offset of the cycle (+100 red, green, blue, red and blue) and the exceptions give a distinct,
 # still cheerful variant instead of clipping to the same neon.
-RASPBERRY, DENIM, APRICOT, GRAPE = (150, 60, 110), (60, 110, 150), (150, 90, 40), (110, 60, 150)
-LEAF, CORAL, TERRACOTTA, ORCHID = (70, 140, 90), (150, 70, 80), (150, 80, 60), (130, 50, 150)
-TOP_COLOURS = [RASPBERRY, DENIM, APRICOT, GRAPE, LEAF, CORAL,
-               (150, 60, 125), (90, 70, 150), (150, 100, 40), DENIM, TERRACOTTA, ORCHID]
-BOTTOM_COLOURS = [GRAPE, (60, 100, 150), APRICOT, LEAF, CORAL, (60, 80, 150)]
-LEGGINGS = (130, 80, 160)
-SHOE_COLOURS = [RASPBERRY, APRICOT, GRAPE, CORAL, DENIM, (150, 40, 60)]
-SOCK_COLOURS = [RASPBERRY, DENIM, GRAPE, LEAF]
-ACCESSORY = (140, 60, 150)
+RASPBERRY, SKY, CHERRY, GRAPE = (175, 60, 125), (60, 130, 175), (175, 55, 70), (125, 70, 175)
+LEAF, CORAL, ORCHID, ROSE = (70, 155, 100), (175, 85, 90), (150, 60, 175), (175, 70, 100)
+TOP_COLOURS = [RASPBERRY, SKY, CHERRY, GRAPE, LEAF, (175, 70, 150),
+               (175, 60, 140), (100, 70, 175), ROSE, SKY, (90, 120, 175), ORCHID]
+BOTTOM_COLOURS = [GRAPE, (60, 100, 175), CORAL, LEAF, RASPBERRY, (70, 90, 175)]
+LEGGINGS = (140, 90, 175)
+SHOE_COLOURS = [RASPBERRY, CHERRY, GRAPE, CORAL, SKY, (175, 45, 70)]
+SOCK_COLOURS = [RASPBERRY, SKY, GRAPE, LEAF]
+ACCESSORY = (165, 60, 175)
 
 
 def pants_path(side, hem, margin=3.0, top=194):
