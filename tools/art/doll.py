@@ -13,13 +13,16 @@ thumbnails place the very same look."""
 
 import math
 
+import facts
 from svgkit import grey, light, offset, shade, tint_ct
 
-HAIR_TINT = (200, 150, 50)
-HIGHLIGHT_TINT = (255, 255, 153)
-EYE_TINT = (125, 150, 0)
-SKIN_TINT = (210, 150, 100)
-LIP_TINT = (255, 150, 150)
+# The start-up colours are the defaults that the game's handlers bring back (one source); the
+# highlights start in the third highlight colour and the eyeshadow in the one reset gives it.
+HAIR_TINT = facts.default_tint("kHairColour")
+HIGHLIGHT_TINT = facts.swatch_tints("highlightColours")[2]
+EYE_TINT = facts.default_tint("kEyeColour")
+SKIN_TINT = facts.default_tint("kSkinColour")
+LIP_TINT = facts.default_tint("kLipColour")
 SHADOW_TINT = (200, 200, 255)
 SHADOW_ALPHA = 0.7
 
@@ -36,8 +39,8 @@ BROW_GREY = 8
 WEARABLE_STATES = 100
 EMPTY = 100
 
-# The doll's position on the intro and the first dressing screen.
-DOLL_X, DOLL_Y = 225, 120
+# The doll's position on the intro and the first dressing screen: where replay puts her back.
+DOLL_X, DOLL_Y = facts.position("kDressingPosition")
 
 WHITE = (255, 255, 255)
 EYE_LINE = (82, 48, 60)
@@ -968,9 +971,9 @@ def hit_shapes(c):
 
 # ---- the keepsake: the result screen's and the picture's framed backdrop ---------------------
 
-RESULT_X = 405  # where the result screen puts the doll
+RESULT_X = facts.position("kResultPosition")[0]  # where the result screen puts the doll
 GRADIENTS = [
-    '<radialGradient id="grad_keepsake" gradientUnits="userSpaceOnUse" cx="405" cy="300" r="520">'
+    f'<radialGradient id="grad_keepsake" gradientUnits="userSpaceOnUse" cx="{RESULT_X}" cy="300" r="520">'
     '<stop offset="0" stop-color="#fff6fb"/><stop offset="1" stop-color="#f3d6f2"/></radialGradient>',
 ]
 BUNTING = [(255, 150, 190), (196, 176, 240), (150, 214, 196), (255, 214, 120)]

@@ -5,6 +5,7 @@ show the colour their Tint gives on the doll's drawn layer. Members of every gro
 group start hidden, as the panel's start-up leaves them."""
 
 import doll
+import facts
 from svgkit import Box, grey, hexc, light, offset, shade, tint_ct
 from ui import PLUM, CREAM, button
 
@@ -29,35 +30,15 @@ TABS = [("hair", "Hair"), ("hl", "Streaks"), ("eye", "Eyes"), ("eyeshadow", "Sha
         ("socks", "Socks"), ("dress", "Dresses"), ("extra", "Extras"), ("skintone", "Skin")]
 TAB_COLOURS = [(255, 200, 222), (214, 198, 246), (184, 232, 210)]
 
-HAIR_COLOURS = [
-    (0, 0, 0), (100, 100, 100), (150, 150, 150), (200, 200, 200), (50, 0, 0), (100, 0, 0),
-    (150, 0, 0), (200, 0, 0), (100, 50, 0), (150, 50, 0), (200, 100, 0), (200, 150, 0),
-    (200, 150, 100), (225, 175, 100), (200, 50, 0), (200, 50, 50), (0, 0, 50), (0, 50, 100),
-    (0, 100, 150), (0, 150, 200), (0, 50, 0), (0, 100, 50), (0, 150, 100), (50, 0, 50),
-    (50, 0, 100), (100, 0, 100), (150, 0, 100), (200, 0, 150), (200, 0, 200), (200, -10, 50),
-    (200, 50, 100), (200, 100, 150)]
-HIGHLIGHT_COLOURS = [
-    (0, 0, 0), (0, 0, 150), (255, 255, 153), (255, 102, 0), (50, 0, 50), (150, 0, 0),
-    (120, 160, 30), (100, 100, 140), (200, 40, 100), (200, 100, 0), (255, 255, 255),
-    (255, 150, 75), (0, 100, 200), (120, 0, 90), (255, 120, 150), (255, 90, 90), (50, 100, 120)]
-EYE_COLOURS = [(0, 0, 0), (100, 0, 80), (0, 100, 70), (120, 150, 200), (100, 40, 0), (130, 0, 0),
-               (125, 150, 0), (0, 50, 100), (180, 70, 110)]
-SHADOW_COLOURS = [(0, 0, 0), (200, 120, 30), (200, 0, 0), (0, 50, 0), (100, 150, 200),
-                  (200, 50, 100), (100, 0, 0), (200, 200, 255), (70, 0, 70)]
-ACCESSORY_COLOURS = [(0, 0, 0), (100, 0, 0), (0, 50, 0), (0, 0, 100), (100, 0, 100), (100, 0, -100)]
-SKIN_COLOURS = [(240, 200, 185), (240, 190, 170), (255, 170, 130), (230, 150, 100), (170, 120, 90),
-                (170, 70, 30), (255, 180, 180)]
-
-COLOUR_CYCLE = [(0, 0, 0), (100, 0, 0), (0, 100, 0), (0, 0, 100), (100, 0, 100)]
-TINT_EXCEPTIONS = {
-    ("tops", 5): (100, 0, -100), ("tops", 20): (100, 0, -100),
-    ("bottoms", 5): (100, 0, -100), ("bottoms", 10): (100, 0, -100),
-    ("bottoms", 22): (-100, 0, 0), ("bottoms", 30): (100, 0, -100),
-    ("dress", 12): (-100, 0, 0), ("dress", 15): (100, 0, -100),
-    ("shoes", 2): (-100, 0, 0), ("shoes", 10): (100, 0, -100), ("shoes", 25): (200, 200, 255),
-    ("socks", 2): (200, 200, 255), ("socks", 7): (200, 0, 0), ("socks", 9): (0, 0, 200),
-    ("socks", 15): (100, 0, -100), ("socks", 20): (150, 150, 255),
-}
+# The game's own tables (one source): each swatch shows the colour its row gives the layer.
+HAIR_COLOURS = facts.swatch_tints("hairColours")
+HIGHLIGHT_COLOURS = facts.swatch_tints("highlightColours")
+EYE_COLOURS = facts.swatch_tints("eyeColours")
+SHADOW_COLOURS = facts.swatch_tints("eyeshadows")
+ACCESSORY_COLOURS = facts.swatch_tints("accessoryColours")
+SKIN_COLOURS = facts.swatch_tints("skinTones")
+COLOUR_CYCLE = facts.colour_cycle()
+TINT_EXCEPTIONS = facts.colour_exceptions()
 GARMENTS = [("tops", 30), ("bottoms", 30), ("dress", 30), ("shoes", 30), ("socks", 20)]
 
 
