@@ -12,16 +12,37 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 TRIPLE = re.compile(r"\{\s*(-?\d+),\s*(-?\d+),\s*(-?\d+)\s*\}")
 
 
-def _source(rel):
-    with open(os.path.join(ROOT, rel), encoding="utf-8") as f:
-        return f.read()
+# Where the game's code lives: the folders beside engine/ and the tools (a table that moves
+# between them is still found).
+NOT_GAME = {"assets", "bench", "engine", "fuzz", "tests", "tools", "web", "app", "scripts"}
+
+
+def _source(rel, needle):
+    """The text of `rel`, or of the game's source file that holds `needle` if it has moved."""
+    path = os.path.join(ROOT, rel)
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        if needle in text:
+            return rel, text
+    for top in sorted(os.listdir(ROOT)):
+        folder = os.path.join(ROOT, top)
+        if top.startswith(".") or top.startswith("build") or top in NOT_GAME or \
+                not os.path.isdir(folder):
+            continue
+        for base, _, names in sorted(os.walk(folder)):
+            for name in sorted(names):
+                if name.endswith((".h", ".cpp")):
+                    with open(os.path.join(base, name), encoding="utf-8") as f:
+                        text = f.read()
+                    if needle in text:
+                        return os.path.relpath(os.path.join(base, name), ROOT), text
+    raise SystemExit(f"{rel}: no {needle!r}: the art reads the game's table there")
 
 
 def _between(rel, start, end="\n}\n"):
-    text = _source(rel)
+    rel, text = _source(rel, start)
     at = text.find(start)
-    if at < 0:
-        raise SystemExit(f"{rel}: no {start!r}: the art reads the game's table there")
     stop = text.find(end, at)
     return text[at:stop if stop >= 0 else len(text)]
 
@@ -56,7 +77,7 @@ def default_tint(name):
 
 def position(name):
     """A doll position of finish/finish.cpp (kDressingPosition, kResultPosition)."""
-    m = re.search(name + r"\{(-?\d+),\s*(-?\d+)\}", _source("finish/finish.cpp"))
+    m = re.search(name + r"\{(-?\d+),\s*(-?\d+)\}", _source("finish/finish.cpp", name + "{")[1])
     if not m:
         raise SystemExit(f"finish/finish.cpp: no position {name}")
     return int(m[1]), int(m[2])
