@@ -9,7 +9,7 @@ greys, show their default colours as in the game. The packer reads none of it.""
 
 from xml.sax.saxutils import escape
 
-from svgkit import FONT_FAMILY, Use, num, runs
+from svgkit import FONT_FAMILY, ct_filter, num, placed_group, runs
 
 CELL_W, CELL_H, COLS = 170, 190, 10
 LABEL = 16
@@ -29,13 +29,8 @@ class Sheet:
     def _filter(self, ct):
         key = tuple(float(v) for v in ct)
         if key not in self.filters:
-            rm, gm, bm, am, ro, go, bo, ao = key
             fid = f"sheet_ct{len(self.filters)}"
-            m = (f"{num(rm)} 0 0 0 {ro / 255:.4f} 0 {num(gm)} 0 0 {go / 255:.4f} "
-                 f"0 0 {num(bm)} 0 {bo / 255:.4f} 0 0 0 {num(am)} {ao / 255:.4f}")
-            self.filters[key] = (fid, f'<filter id="{fid}" x="-50%" y="-50%" width="200%" '
-                                      f'height="200%" color-interpolation-filters="sRGB">'
-                                      f'<feColorMatrix type="matrix" values="{m}"/></filter>')
+            self.filters[key] = (fid, ct_filter(fid, key))
         return self.filters[key][0]
 
     # references ------------------------------------------------------------------------------
@@ -63,16 +58,7 @@ class Sheet:
             child = f"{path}/{item.name}" if path else item.name
             if not visible.get(child, item.visible):
                 continue
-            if child in places:
-                tx, ty, s = places[child]
-                item = Use(item.href, item.name, tx, ty, s, None, item.color, item.visible)
-            attrs = []
-            t = item.transform()
-            if t:
-                attrs.append(f'transform="{t}"')
-            if item.color is not None:
-                attrs.append(f'filter="url(#{self._filter(item.color)})"')
-            out.append(f"<g {' '.join(attrs)}>")
+            out.append(placed_group(item, places.get(child), self._filter))
             self.draw(item.href, out, states, visible, places, child)
             out.append("</g>")
 

@@ -53,6 +53,43 @@ def offset(c, tint):
     return tuple(clamp8(a + b) for a, b in zip(c, tint))
 
 
+def ct_filter(fid, ct):
+    """An SVG filter that shows a colour transform (multipliers and offsets) as a viewer would."""
+    rm, gm, bm, am, ro, go, bo, ao = ct
+    m = (f"{num(rm)} 0 0 0 {ro / 255:.4f} 0 {num(gm)} 0 0 {go / 255:.4f} "
+         f"0 0 {num(bm)} 0 {bo / 255:.4f} 0 0 0 {num(am)} {ao / 255:.4f}")
+    return (f'<filter id="{fid}" x="-50%" y="-50%" width="200%" height="200%" '
+            f'color-interpolation-filters="sRGB"><feColorMatrix type="matrix" values="{m}"/>'
+            f'</filter>')
+
+
+def placed_group(item, place, filter_of):
+    """The opening <g> that draws a placement in a viewer: its transform (or `place`, a
+    (tx, ty, scale) put instead) and its colour transform as the filter `filter_of` names."""
+    if place:
+        tx, ty, k = place
+        item = Use(item.href, item.name, tx, ty, k, None, item.color, item.visible)
+    attrs = []
+    t = item.transform()
+    if t:
+        attrs.append(f'transform="{t}"')
+    if item.color is not None:
+        attrs.append(f'filter="url(#{filter_of(item.color)})"')
+    return f"<g {' '.join(attrs)}>"
+
+
+def map_points(d, f):
+    """A path with f applied to each of its "x,y" points."""
+    out = []
+    for tok in d.split():
+        if "," in tok:
+            x, y = f(*(float(v) for v in tok.split(",")))
+            out.append(f"{x:g},{y:g}")
+        else:
+            out.append(tok)
+    return " ".join(out)
+
+
 class Box:
     def __init__(self):
         self.x0 = self.y0 = math.inf
@@ -397,13 +434,8 @@ class Preview:
     def _filter(self, ct):
         key = tuple(ct)
         if key not in self.filters:
-            rm, gm, bm, am, ro, go, bo, ao = key
             fid = f"ct{len(self.filters)}"
-            m = (f"{num(rm)} 0 0 0 {ro / 255:.4f} 0 {num(gm)} 0 0 {go / 255:.4f} "
-                 f"0 0 {num(bm)} 0 {bo / 255:.4f} 0 0 0 {num(am)} {ao / 255:.4f}")
-            self.filters[key] = (fid, f'<filter id="{fid}" x="-50%" y="-50%" width="200%" '
-                                      f'height="200%" color-interpolation-filters="sRGB">'
-                                      f'<feColorMatrix type="matrix" values="{m}"/></filter>')
+            self.filters[key] = (fid, ct_filter(fid, key))
         return self.filters[key][0]
 
     def flatten(self, sid, path, states, visible, out, places=None):
@@ -420,16 +452,7 @@ class Preview:
             child_path = f"{path}/{item.name}" if path else item.name
             if not visible.get(child_path, item.visible):
                 continue
-            attrs = []
-            if places and child_path in places:
-                tx, ty, k = places[child_path]
-                item = Use(item.href, item.name, tx, ty, k, None, item.color, item.visible)
-            t = item.transform()
-            if t:
-                attrs.append(f'transform="{t}"')
-            if item.color is not None:
-                attrs.append(f'filter="url(#{self._filter(item.color)})"')
-            out.append(f"<g {' '.join(attrs)}>")
+            out.append(placed_group(item, (places or {}).get(child_path), self._filter))
             self.flatten(item.href, child_path, states, visible, out, places)
             out.append("</g>")
 

@@ -6,7 +6,7 @@ group start hidden, as the panel's start-up leaves them."""
 
 import doll
 import facts
-from svgkit import Box, grey, hexc, light, offset, shade, tint_ct
+from svgkit import Box, grey, hexc, light, map_points, offset, shade, tint_ct
 from ui import PLUM, CREAM, button
 
 PANEL_X0, PANEL_X1 = 434, 798
@@ -292,17 +292,10 @@ def scaled(c, k):
             return getattr(c, name)
 
         def path(self, d, **st):
-            out = []
-            for tok in d.split():
-                if "," in tok:
-                    x, y = tok.split(",")
-                    out.append(f"{float(x) * k:g},{float(y) * k:g}")
-                else:
-                    out.append(tok)
             st = dict(st)
             if "sw" in st:
                 st["sw"] = st["sw"] * k
-            c.path(" ".join(out), **st)
+            c.path(map_points(d, lambda x, y: (x * k, y * k)), **st)
 
         def circle(self, cx, cy, r, **st):
             c.circle(cx * k, cy * k, r * k, **st)
@@ -322,14 +315,7 @@ def scaled(c, k):
 
 
 def shift_d(d, dx):
-    out = []
-    for tok in d.split():
-        if "," in tok:
-            x, y = tok.split(",")
-            out.append(f"{float(x) + dx:g},{y}")
-        else:
-            out.append(tok)
-    return " ".join(out)
+    return map_points(d, lambda x, y: (x + dx, y))
 
 
 def hl_group(reg, p):
