@@ -41,8 +41,8 @@ def build(reg):
     c = credits.state()
     c.use("btn_credits", "credits02_bt", 152, 404)
     c = credits.state()
-    credits_card(c, 32, 352, 240, 196)
-    c.use("btn_close", "closecredits_bt", 244, 380)
+    credits_card(c, 32, 362, 240, 190)  # below the picture button
+    c.use("btn_close", "closecredits_bt", 244, 390)
 
     button(reg, "btn_save", 212, 58, MINT, label="Save picture", label_size=18,
            icon=icon_camera(PLUM, -78), label_dy=0)
