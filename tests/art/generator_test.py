@@ -62,6 +62,21 @@ class Generator(unittest.TestCase):
         self.generate("--force")
         self.assertEqual(self.read("doll.svg"), doll)
 
+    def test_a_file_saved_by_a_drawing_program_is_no_hand_edit(self):
+        # another writer's formatting, attribute order and ids of its own, as a program that
+        # saves the whole file leaves it
+        ET.register_namespace("", SVG[1:-1])
+        ET.register_namespace("xlink", XLINK.split("}")[0][1:])
+        path = os.path.join(self.art, "screens.svg")
+        tree = ET.parse(path)
+        for n, e in enumerate(tree.getroot().iter()):
+            if e.tag in (f"{SVG}path", f"{SVG}rect", f"{SVG}circle") and not e.get("id"):
+                e.set("id", f"shape{n}")
+        tree.write(path, encoding="unicode")
+        out = self.generate()
+        self.assertNotIn("kept", out)
+        self.assertEqual(self.read("screens.svg"), self.read("screens.svg", ART))
+
     def test_a_symbol_drawn_by_hand_is_kept(self):
         doll = self.read("doll.svg")
         mine = ('<symbol id="my_sticker" data-kind="view"><circle cx="0" cy="0" r="9" '

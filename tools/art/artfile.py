@@ -1,12 +1,15 @@
 """Writes one art file: its gradients, its symbols and a visible sheet that shows them, keeping
 every symbol that was changed by hand since the generator last wrote it.
 
-Each generated symbol carries data-hash, a digest of its own text as written. A symbol whose text
-no longer matches its digest, or that has none, was drawn or edited by hand: the generator keeps
-it as it is, in its place, and says so. Only the symbols that nobody touched are rewritten."""
+Each generated symbol carries data-hash, a digest of its content as written: elements, their
+attributes and text, without the formatting and the ids and editor attributes that a drawing
+program adds when it saves (Inkscape rewrites the whole file). A symbol whose content no longer
+matches its digest, or that has none, was drawn or edited by hand: the generator keeps it as it
+is, in its place, and says so. Only the symbols that nobody touched are rewritten."""
 
 import hashlib
 import re
+import xml.etree.ElementTree as ET
 
 from sheet import Sheet
 
@@ -22,8 +25,42 @@ _ID = re.compile(r'\bid="([^"]*)"')
 _HASH = re.compile(r' data-hash="([0-9a-f]*)"')
 
 
+_WRAP = ('<wrap xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+         'xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" '
+         'xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd">{}</wrap>')
+_EDITOR = ("{http://www.inkscape.org/namespaces/inkscape}",
+           "{http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd}")
+_XLINK = "{http://www.w3.org/1999/xlink}href"
+
+
+def _canonical(element, out):
+    tag = element.tag.split("}")[-1]
+    attrs = []
+    for k, v in element.attrib.items():
+        if k.startswith(_EDITOR) or k == "data-hash":
+            continue
+        # ids name the symbol, its states and runs (they carry a dot); a program's own ids go
+        if k == "id" and tag != "symbol" and "." not in v:
+            continue
+        attrs.append(("href" if k == _XLINK else k, " ".join(v.split())))
+    out.append(f"<{tag} {sorted(attrs)}>{(element.text or '').strip()}")
+    for child in element:
+        if child.tag.startswith(_EDITOR) or not isinstance(child.tag, str):
+            continue
+        _canonical(child, out)
+    out.append(f"</{tag}>{(element.tail or '').strip()}")
+
+
 def digest(text):
-    return hashlib.sha1(text.encode("utf-8")).hexdigest()[:16]
+    """The digest of a symbol's content; None when its text does not parse."""
+    try:
+        root = ET.fromstring(_WRAP.format(text))
+    except ET.ParseError:
+        return None
+    out = []
+    for element in root:
+        _canonical(element, out)
+    return hashlib.sha1("".join(out).encode("utf-8")).hexdigest()[:16]
 
 
 def stamped(text):
@@ -32,11 +69,9 @@ def stamped(text):
 
 
 def untouched(block):
-    """Whether a symbol's text is still what the generator wrote."""
+    """Whether a symbol's content is still what the generator wrote."""
     m = _HASH.search(block[:block.index(">")])
-    if not m:
-        return False
-    return digest(block.replace(m.group(0), "", 1)) == m.group(1)
+    return bool(m) and digest(block) == m.group(1)
 
 
 def existing_symbols(text):
