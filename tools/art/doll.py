@@ -1077,7 +1077,7 @@ def twinkles(reg):
         c = s.state()
         for j, (x, y) in enumerate(TWINKLE_SPOTS):
             phase = (k / TWINKLE_FRAMES + j * 0.37) % 1
-            size = round(0.15 + 1.0 * math.sin(math.pi * phase), 2)
+            size = round((0.15 + 1.0 * math.sin(math.pi * phase)) * 20) / 20  # few scales to cache
             c.use("keepsake_twinkle", f"twinkle{j + 1:02}", x, y, size)
     return s.id
 

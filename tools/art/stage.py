@@ -75,7 +75,8 @@ def intro_screen(reg):
         c.use(bg, "backdrop")
         for j, (x, y) in enumerate(SPARKLE_SPOTS):
             phase = (k / INTRO_FRAMES + j * 0.29) % 1
-            size = round(0.15 + 1.15 * math.sin(math.pi * phase), 2)
+            # sizes in steps of 0.05: a few dozen scales, each drawn once and cached
+            size = round((0.15 + 1.15 * math.sin(math.pi * phase)) * 20) / 20
             c.use(spark, f"sparkle{j + 1:02}", x + round(10 * phase, 1), y - round(14 * phase, 1),
                   size)
 
