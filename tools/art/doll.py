@@ -710,10 +710,11 @@ def dress_look(c, k, base):
 # Base tones: saturated mid tones with room below 175 in every channel, so that each colour
 # offset of the cycle (+100 red, green, blue, red and blue) and the exceptions give a distinct,
 # still cheerful variant instead of clipping to the same neon.
-RASPBERRY, SKY, CHERRY, GRAPE = (175, 60, 125), (60, 130, 175), (175, 55, 70), (125, 70, 175)
-LEAF, CORAL, ORCHID, ROSE = (70, 155, 100), (175, 85, 90), (150, 60, 175), (175, 70, 100)
-TOP_COLOURS = [RASPBERRY, SKY, CHERRY, GRAPE, LEAF, (175, 70, 150),
-               (175, 60, 140), (100, 70, 175), ROSE, SKY, (90, 120, 175), ORCHID]
+RASPBERRY, SKY, CHERRY, GRAPE = (175, 50, 100), (60, 130, 175), (175, 55, 70), (110, 55, 175)
+# pinks and purples keep green low: the green offset then gives gold or periwinkle, not grey
+LEAF, CORAL, ORCHID, ROSE = (70, 155, 100), (175, 85, 90), (125, 40, 175), (175, 70, 100)
+TOP_COLOURS = [RASPBERRY, SKY, CHERRY, GRAPE, LEAF, (175, 60, 120),
+               (175, 45, 115), (90, 60, 175), ROSE, SKY, (90, 120, 175), ORCHID]
 BOTTOM_COLOURS = [GRAPE, (60, 100, 175), CORAL, LEAF, RASPBERRY, (70, 90, 175)]
 LEGGINGS = (140, 90, 175)
 SHOE_COLOURS = [RASPBERRY, CHERRY, GRAPE, CORAL, SKY, (175, 45, 70)]
