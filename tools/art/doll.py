@@ -13,31 +13,34 @@ thumbnails place the very same look."""
 
 import math
 
+import facts
 from svgkit import grey, light, offset, shade, tint_ct
 
-HAIR_TINT = (200, 150, 50)
-HIGHLIGHT_TINT = (255, 255, 153)
-EYE_TINT = (125, 150, 0)
-SKIN_TINT = (210, 150, 100)
-LIP_TINT = (255, 150, 150)
+# The start-up colours are the defaults that the game's handlers bring back (one source); the
+# highlights start in the third highlight colour and the eyeshadow in the one reset gives it.
+HAIR_TINT = facts.default_tint("kHairColour")
+HIGHLIGHT_TINT = facts.swatch_tints("highlightColours")[2]
+EYE_TINT = facts.default_tint("kEyeColour")
+SKIN_TINT = facts.default_tint("kSkinColour")
+LIP_TINT = facts.default_tint("kLipColour")
 SHADOW_TINT = (200, 200, 255)
 SHADOW_ALPHA = 0.7
 
 # Drawn greys of the tinted layers.
 LINE = 0
-HAIR_SHADE, HAIR_FILL, HAIR_LIGHT = 20, 40, 60
+HAIR_SHADE, HAIR_FILL, HAIR_LIGHT = 0, 14, 44
 SKIN_SHADE, SKIN_FILL, SKIN_LIGHT = 18, 36, 54
 IRIS_FILL, IRIS_LIGHT = 40, 60
 HIGHLIGHT_GREY = 40
-SHADOW_GREY = 20
+SHADOW_GREY = 64
 LIP_FILL, LIP_LIGHT = 10, 50
 BROW_GREY = 8
 
 WEARABLE_STATES = 100
 EMPTY = 100
 
-# The doll's position on the intro and the first dressing screen.
-DOLL_X, DOLL_Y = 225, 120
+# The doll's position on the intro and the first dressing screen: where replay puts her back.
+DOLL_X, DOLL_Y = facts.position("kDressingPosition")
 
 WHITE = (255, 255, 255)
 EYE_LINE = (82, 48, 60)
@@ -61,12 +64,14 @@ def fmt(v):
 
 # ---- body geometry -------------------------------------------------------------------------
 
-SHOULDER, ELBOW, WRIST = (39.0, 141.0), (51.0, 190.0), (60.0, 234.0)
+# the arms hang a little away from the body, the legs part below the hips
+SHOULDER, ELBOW, WRIST = (39.0, 141.0), (55.0, 188.0), (70.0, 230.0)
+HAND = (73.5, 243.0)
 ARM_HALF = (8.2, 6.8, 5.6)
 HIP_Y, ANKLE_Y, FOOT_Y = 232, 440, 450
 
 OUTER = [(228, 38.5), (270, 37.5), (330, 34), (390, 30), (442, 27.5)]
-INNER = [(244, 1.2), (270, 2.2), (330, 4.5), (390, 6.5), (442, 8)]
+INNER = [(244, 3.2), (270, 4.4), (330, 6.6), (390, 8.2), (442, 9)]
 
 
 def _interp(table, y):
@@ -198,10 +203,15 @@ def skin_body_shapes(c):
     c.path(TORSO, **st)
     for side in SIDES:
         c.path(arm_path(0, 1, side=side), **st)
-        hx, hy = 62.5, 247
-        d = (f"M {hx - 8},{hy - 12} Q {hx - 10},{hy} {hx - 6},{hy + 8} Q {hx},{hy + 13} {hx + 6},{hy + 8} "
-             f"Q {hx + 10},{hy} {hx + 7},{hy - 12} Z")
+        hx, hy = HAND
+        # a hand with a thumb on the body's side and two finger creases
+        d = (f"M {hx - 7},{hy - 11} Q {hx - 12},{hy - 6} {hx - 12},{hy - 1} Q {hx - 12},{hy + 3} "
+             f"{hx - 8},{hy + 1} Q {hx - 8},{hy + 6} {hx - 5},{hy + 9} Q {hx},{hy + 13} {hx + 5},{hy + 9} "
+             f"Q {hx + 9},{hy + 2} {hx + 7},{hy - 11} Z")
         c.path(d if side > 0 else mirror_d(d), **st)
+        for k, dx in enumerate((-1.5, 2.5)):
+            d = f"M {hx + dx},{hy + 4 - k} L {hx + dx + 0.5},{hy + 9.5 - k}"
+            c.path(d if side > 0 else mirror_d(d), stroke=grey(SKIN_SHADE), sw=1.6)
     # simple white underwear, so the doll is dressed with nothing worn: a grey-0 rim in the
     # skin's line colour, then shapes lifted to white whatever the skin tone
     c.path(UNDER_VEST, fill=line)
@@ -241,6 +251,10 @@ def eyes_shapes(c, iris, shadow):
     for i, side in enumerate(SIDES):
         c.use(iris, f"eye0{i + 1}", side * EYE_X, EYE_Y + 2.5, color=tint_ct(EYE_TINT))
     for side in SIDES:
+        # under the eyebrows layer: the edge that keeps pale (white, grey) brows in sight
+        c.path(f"M {side * 34.5},49.5 Q {side * 24},42.5 {side * 11.5},47.5", stroke=EYE_LINE,
+               sw=6, op=0.4)
+    for side in SIDES:
         x = side * EYE_X
         c.circle(x, EYE_Y + 3.5, 5, fill=PUPIL)
         c.circle(x - 4, EYE_Y - 2.5, 3.4, fill=WHITE)
@@ -258,13 +272,16 @@ def iris_shapes(c):
 
 
 def eyeshadow_shapes(c):
-    c.path("M -15,-2 C -16,-22 6,-30 18,-19 Q 22,-15 24,-14 Q 20,-10 16,-4 C 10,-16 -9,-17 -15,-2 Z",
+    # a crescent on the lid that fades upward: a pale outer band under a fuller one
+    c.path("M -14,-5 C -14,-27 10,-33 21,-19 Q 24,-14 22,-10 C 14,-19 -4,-22 -14,-5 Z",
+           fill=grey(SHADOW_GREY + 24), op=0.55)
+    c.path("M -13,-6 C -12,-22 8,-27 18,-17 Q 20,-14 19,-12 C 12,-18 -3,-20 -13,-6 Z",
            fill=grey(SHADOW_GREY))
 
 
 def eyebrow_shapes(c):
     for side in SIDES:
-        c.path(f"M {side * 34},48 Q {side * 24},41 {side * 12},46", stroke=grey(BROW_GREY), sw=4.5)
+        c.path(f"M {side * 34},48 Q {side * 24},41 {side * 12},46", stroke=grey(BROW_GREY), sw=5)
 
 
 def nose_shapes(c):
@@ -390,6 +407,7 @@ def hair_look(c, n):
             c.ellipse(side * 59, 234, 7, 5, fill=shade_, stroke=grey(LINE), sw=2.5)
             d = "M 53,238 Q 60,256 66,260 Q 68,248 65,238 Z"
             c.path(d if side > 0 else mirror_d(d), **st)
+    grooves(c, HAIR_STREAKS[n])
 
 
 HAIR_STREAKS = {
@@ -405,9 +423,13 @@ HAIR_STREAKS = {
 }
 
 
+STREAK_W = 10
+
+
 def hair_hl_look(c, n):
     for d in HAIR_STREAKS[n]:
-        c.path(d, stroke=grey(HIGHLIGHT_GREY), sw=6)
+        c.path(d, stroke=grey(HIGHLIGHT_GREY), sw=STREAK_W)
+        c.path(d, stroke=grey(HIGHLIGHT_GREY + 40), sw=3)
 
 
 CAP = "M -58,{l} C -64,-26 64,-26 58,{r} "
@@ -451,22 +473,36 @@ def bang_look(c, n):
     if n == 2:
         c.path("M -30,40 Q -14,26 10,26", stroke=grey(HAIR_SHADE), sw=3)
     c.path(FRINGE_SHINE[n], stroke=grey(HAIR_LIGHT), sw=4.5)
+    grooves(c, FRINGE_STREAKS[n])
 
 
 def bang_hl_look(c, n):
     for d in FRINGE_STREAKS[n]:
-        c.path(d, stroke=grey(HIGHLIGHT_GREY), sw=6)
+        c.path(d, stroke=grey(HIGHLIGHT_GREY), sw=STREAK_W)
+        c.path(d, stroke=grey(HIGHLIGHT_GREY + 40), sw=3)
+
+
+def grooves(c, paths):
+    """The hair's darker strands where the streaks lie: texture without them, an edge that
+    keeps a pale streak apart from pale hair with them."""
+    for d in paths:
+        c.path(d, stroke=grey(HAIR_SHADE), sw=STREAK_W + 4)
 
 
 # ---- garments -------------------------------------------------------------------------------
 
-def tones(base):
-    """Line, shadow, base, highlight of a garment colour."""
-    return shade(base, 0.52), shade(base, 0.8), base, light(base, 0.38)
+def tones(base, dark_line=False):
+    """Line, shadow, base, highlight of a garment colour. dark_line: an outline near black, for
+    the styles that an exception tints almost white (offsets of 200 and more): it then shows as
+    a lavender edge round the white."""
+    if dark_line:
+        return shade(base, 0.1), shade(base, 0.62), base, light(base, 0.38)
+    # a dark line keeps the outline of the white variants (offsets near 200) in sight
+    return shade(base, 0.36), shade(base, 0.8), base, light(base, 0.38)
 
 
 def cloth(c, d, base, sw=2.5):
-    c.path(d, fill=base, stroke=shade(base, 0.52), sw=sw)
+    c.path(d, fill=base, stroke=tones(base)[0], sw=sw)
 
 
 def top_path(hem, neck="round", flare=0.0):
@@ -671,19 +707,19 @@ def dress_look(c, k, base):
         bow(c, 0, 198, 9, light(base, 0.45))
 
 
-TOP_COLOURS = [
-    (110, 130, 170), (150, 110, 130), (115, 125, 120), (150, 125, 100), (130, 125, 165),
-    (115, 118, 135),
-    (160, 110, 140), (110, 105, 165), (165, 115, 110), (100, 130, 145), (140, 125, 105),
-    (150, 100, 150),
-]
-BOTTOM_COLOURS = [(110, 115, 160), (80, 105, 150), (145, 120, 95), (135, 100, 140),
-                  (100, 125, 115), (150, 105, 110)]
-LEGGINGS = (84, 78, 104)
-SHOE_COLOURS = [(150, 145, 165), (120, 84, 70), (165, 110, 135), (150, 115, 84), (100, 104, 150),
-                (72, 64, 84)]
-SOCK_COLOURS = [(165, 160, 180), (128, 125, 166), (165, 120, 150), (120, 135, 170)]
-ACCESSORY = (150, 140, 170)
+# Base tones: saturated mid tones with room below 175 in every channel, so that each colour
+# offset of the cycle (+100 red, green, blue, red and blue) and the exceptions give a distinct,
+# still cheerful variant instead of clipping to the same neon.
+RASPBERRY, SKY, CHERRY, GRAPE = (175, 50, 100), (60, 130, 175), (175, 55, 70), (110, 55, 175)
+# pinks and purples keep green low: the green offset then gives gold or periwinkle, not grey
+LEAF, CORAL, ORCHID, ROSE = (70, 155, 100), (175, 85, 90), (125, 40, 175), (175, 70, 100)
+TOP_COLOURS = [RASPBERRY, SKY, CHERRY, GRAPE, LEAF, (175, 60, 120),
+               (175, 45, 115), (90, 60, 175), ROSE, SKY, (90, 120, 175), ORCHID]
+BOTTOM_COLOURS = [GRAPE, (60, 100, 175), CORAL, LEAF, RASPBERRY, (70, 90, 175)]
+LEGGINGS = (140, 90, 175)
+SHOE_COLOURS = [RASPBERRY, CHERRY, GRAPE, CORAL, SKY, (175, 45, 70)]
+SOCK_COLOURS = [RASPBERRY, SKY, GRAPE, LEAF]
+ACCESSORY = (165, 60, 175)
 
 
 def pants_path(side, hem, margin=3.0, top=194):
@@ -760,9 +796,13 @@ def bottoms_look(c, n):
     waistband(c, base)
 
 
+# A shoe that covers the whole foot seen from the front.
+FOOT_COVER = "M 2,447 Q 1,461 16,461.5 Q 36,462.5 38,450 Q 38,439 28,438.5 L 8,438.5 Q 2,439.5 2,447 Z"
+
+
 def shoe_foot(c, n, side):
     base = SHOE_COLOURS[n - 1]
-    line, shadow, _, hi = tones(base)
+    line, shadow, _, hi = tones(base, dark_line=n == 5)
     mark = light(base, 0.6)
     m = (lambda d: d) if side > 0 else mirror_d
 
@@ -782,13 +822,18 @@ def shoe_foot(c, n, side):
         c.path(m(f"M {ix:g},372 L {ox:g},372 L {ox - 0.3:g},382 L {ix + 0.2:g},382 Z"), **st(shadow))
         c.path(m("M 30,392 Q 32,410 31,428"), stroke=hi, sw=3)
         c.path(m("M 5,454 L 36,454"), stroke=line, sw=2)
-    elif n == 3:  # ballet flats
-        c.path(m("M 6,450 Q 6,442 14,442 L 28,442 Q 35,444 35,451 Q 35,459 26,459 L 14,459 "
-                 "Q 6,458 6,450 Z"), **st())
-        c.path(m("M 10,447 Q 20,442 30,447"), stroke=shadow, sw=3)
-        bow_x = 20
-        c.circle(side * bow_x, 446, 3, fill=mark, stroke=line, sw=1.5)
-    elif n == 4:  # sandals
+    elif n == 3:  # ballet flats with an ankle strap
+        ax0, ax1 = leg_inner(426) - 2, leg_outer(426) + 2
+        c.path(m(f"M {ax0:g},424 L {ax1:g},424 L {ax1:g},430 L {ax0:g},430 Z"), **st())
+        c.path(m(f"M 19,430 L 19,442"), stroke=line, sw=5)
+        c.path(m(f"M 19,430 L 19,442"), stroke=base, sw=2.5)
+        c.path(m(FOOT_COVER), **st())
+        c.path(m("M 7,446 Q 20,440 33,446"), stroke=shadow, sw=3)
+        c.circle(side * 20, 445, 3.2, fill=mark, stroke=line, sw=1.5)
+    elif n == 4:  # sandals with an ankle strap
+        ax0, ax1 = leg_inner(428) - 2, leg_outer(428) + 2
+        c.path(m(f"M {ax0:g},426 L {ax1:g},426 L {ax1:g},431 L {ax0:g},431 Z"), **st())
+        c.path(m("M 21,431 L 21,438"), stroke=base, sw=3.5)
         c.path(m("M 6,455 Q 6,451 12,451 L 30,451 Q 36,451 36,456 Q 36,461 30,461 L 12,461 "
                  "Q 6,461 6,455 Z"), **st())
         c.path(m("M 10,444 L 32,448 M 11,450 L 33,446"), stroke=base, sw=4)
@@ -800,11 +845,10 @@ def shoe_foot(c, n, side):
                  f"Q 36,460 28,460 L 12,460 Q 4,459 5,450 L {leg_inner(436) - 3:g},436 Z"), **st())
         c.path(m("M 4,452 L 38,452 Q 38,462 30,462 L 12,462 Q 4,462 4,452 Z"), **st(sole))
         c.circle(side * 31, 424, 4, fill=WHITE, stroke=line, sw=1.5)
-        for y in (422, 430, 438):
-            c.path(m(f"M 15,{y} L 23,{y + 2}"), stroke=mark, sw=2)
+        for y in (422, 430, 438):  # laces in the line colour: they stay on white shoes
+            c.path(m(f"M 15,{y} L 23,{y + 2}"), stroke=line, sw=2)
     else:  # mary janes
-        c.path(m("M 6,450 Q 6,440 15,440 L 27,440 Q 35,442 35,450 Q 35,459 26,459 L 14,459 "
-                 "Q 6,458 6,450 Z"), **st())
+        c.path(m(FOOT_COVER), **st())
         c.path(m("M 8,441 L 33,441"), stroke=line, sw=5.5)
         c.path(m("M 8,441 L 33,441"), stroke=base, sw=3)
         c.circle(side * 28, 441, 2.8, fill=mark, stroke=line, sw=1.2)
@@ -816,19 +860,33 @@ def shoes_look(c, n):
         shoe_foot(c, n, side)
 
 
+# A sock's foot is the foot seen from the front, a little larger, so that no skin shows round it.
+SOCK_FOOT = "M 2.5,446 Q 1.5,459.5 16,460 Q 35,461 36.8,450 Q 37,439 28,438.5 L 8,438.5 Q 2.5,439.5 2.5,446 Z"
+
+
+def sock_tube(top, bottom, pad=1.6):
+    """The right leg's sock from `top` down to `bottom`, its edges `pad` outside the leg."""
+    ys = [top] + [y for y in (270, 330, 390) if top < y < bottom] + [bottom]
+    outer = [(leg_outer(y) + pad, y) for y in ys]
+    inner = [(max(0.8, leg_inner(y) - pad), y) for y in ys]
+    return ("M " + " L ".join(P(p) for p in outer) + " L " +
+            " L ".join(P(p) for p in reversed(inner)) + " Z")
+
+
 def socks_look(c, n):
     base = SOCK_COLOURS[n - 1]
-    line, shadow, _, hi = tones(base)
+    line, shadow, _, hi = tones(base, dark_line=n == 1)
     mark = light(base, 0.62) if n != 3 else (250, 250, 250)
     top = {1: 426, 2: 334, 3: 262, 4: 386}[n]
     for side in SIDES:
         m = (lambda d: d) if side > 0 else mirror_d
+        c.path(m(SOCK_FOOT), fill=base, stroke=line, sw=2.5)
+        c.path(m(sock_tube(top, 444)), fill=base, stroke=line, sw=2.5)
+        # one fill over the join hides the two outlines where leg and foot meet
+        c.path(m(f"M {leg_inner(436) - 0.2:g},434 L {leg_outer(436) + 0.2:g},434 L 34,446 "
+                 f"L 5,446 Z"), fill=base)
+        c.path(m("M 6,452 Q 19,456 33,452"), stroke=shadow, sw=2.5)  # the toes' seam
         ox, ix = leg_outer(top) + 1.6, max(0.8, leg_inner(top) - 1.6)
-        c.path(m(f"M {ix:g},{top} L {ox:g},{top} " +
-                 " ".join(f"L {leg_outer(y) + 1.6:g},{y}" for y in (330, 390) if y > top) +
-                 " L 27,442 Q 36,444 35,452 Q 34,460 24,460 L 14,460 Q 6,459 7,448 " +
-                 " ".join(f"L {max(0.8, leg_inner(y) - 1.6):g},{y}" for y in (390, 330) if y > top) +
-                 " Z"), fill=base, stroke=line, sw=2.5)
         if n == 1:  # a frill at the top
             d = f"M {ox + 1:g},{top}"
             for k in range(4):
@@ -837,16 +895,14 @@ def socks_look(c, n):
                 d += f" Q {(x0 + x1) / 2:g},{top - 7} {x1:g},{top}"
             c.path(m(d), fill=mark, stroke=line, sw=2)
         elif n == 2:  # knee socks with a ribbed band
-            c.path(m(f"M {ix:g},{top} L {ox:g},{top} L {leg_outer(top + 10) + 1.6:g},{top + 10} "
-                     f"L {leg_inner(top + 10) - 1.6:g},{top + 10} Z"), fill=shadow, stroke=line, sw=2)
+            c.path(m(sock_tube(top, top + 10)), fill=shadow, stroke=line, sw=2)
             c.path(m("M 22,352 Q 20,390 20,430"), stroke=hi, sw=3)
-        elif n == 3:  # striped tights
-            for y in range(top + 16, 440, 22):
-                c.path(m(f"M {leg_inner(y) - 0.8:g},{y} L {leg_outer(y) + 0.8:g},{y}"), stroke=mark, sw=7)
+        elif n == 3:  # striped tights: each stripe a band within the leg's edges
+            for y in range(top + 16, 426, 22):
+                c.path(m(sock_tube(y - 3.5, y + 3.5, 0.4)), fill=mark)
         else:  # mid-calf socks with dots
-            c.path(m(f"M {ix:g},{top} L {ox:g},{top} L {leg_outer(top + 8) + 1.6:g},{top + 8} "
-                     f"L {leg_inner(top + 8) - 1.6:g},{top + 8} Z"), fill=hi, stroke=line, sw=2)
-            for y, dx in ((404, -3), (420, 4), (436, -2)):
+            c.path(m(sock_tube(top, top + 8)), fill=hi, stroke=line, sw=2)
+            for y, dx in ((404, -3), (420, 4), (434, -2)):
                 c.circle(side * (19 + dx), y, 3, fill=mark)
     if n == 3:  # tights join at the top, under the bottoms
         c.path(f"M {-leg_outer(top) - 1.6:g},{top} L {leg_outer(top) + 1.6:g},{top} "
@@ -904,7 +960,7 @@ def icon_eyes_shapes(c):
 
 def hit_shapes(c):
     gold, gold_line = (255, 212, 96), (220, 150, 40)
-    # kept within 110 units of the centre line, like the rest of the doll
+    # kept within 110 units of the centre line, like the rest of the doll, and clear of the head
     for x, y, r in ((-98, 30, 11), (98, 74, 9), (-100, 194, 9), (98, 226, 11), (-98, 352, 10),
                     (100, 392, 9)):
         c.poly(star_points(x, y, r), fill=gold, stroke=gold_line, sw=2)
@@ -912,18 +968,119 @@ def hit_shapes(c):
                       (-90, 282, (196, 176, 240)), (86, 302, (255, 150, 190)),
                       (-82, 432, (150, 214, 196)), (84, 452, (196, 176, 240))):
         c.circle(x, y, 4.5, fill=col)
-    pink, pink_line = (255, 128, 170), (206, 70, 120)
-    for side in SIDES:
-        c.path(f"M {side * 76},-54 L {side * 106},-58 L {side * 96},-43 L {side * 106},-28 "
-               f"L {side * 76},-32 Z", fill=shade(pink, 0.82), stroke=pink_line, sw=2.5)
-    c.path("M -86,-62 Q 0,-76 86,-62 L 86,-32 Q 0,-46 -86,-32 Z", fill=pink, stroke=pink_line, sw=2.5)
-    c.text(0, -43, "Fabulous!", 17, WHITE)
+
+
+# ---- the keepsake: the result screen's and the picture's framed backdrop ---------------------
+
+RESULT_X = facts.position("kResultPosition")[0]  # where the result screen puts the doll
+GRADIENTS = [
+    f'<radialGradient id="grad_keepsake" gradientUnits="userSpaceOnUse" cx="{RESULT_X}" cy="300" r="520">'
+    '<stop offset="0" stop-color="#fff6fb"/><stop offset="1" stop-color="#f3d6f2"/></radialGradient>',
+]
+BUNTING = [(255, 150, 190), (196, 176, 240), (150, 214, 196), (255, 214, 120)]
+TWINKLE_FRAMES = 16
+# Clear of the doll (x 295 to 515 on the result screen) and of the result panel's buttons.
+TWINKLE_SPOTS = [(278, 112), (540, 124), (588, 300), (730, 126), (640, 470), (546, 548),
+                 (282, 430), (740, 250), (600, 360), (724, 400), (560, 200), (700, 560)]
+
+
+# The keepsake is a print with a white border: the picture's white shows round it, and on the
+# result screen the room's wall.
+PRINT = (40, 40, 760, 592)
+
+
+def keepsake_shapes(c):
+    x = RESULT_X
+    x0, y0, x1, y1 = PRINT
+    c.rect(x0 + 3, y0 + 5, x1 - x0, y1 - y0, rx=26, fill=(150, 90, 140), op=0.18)
+    c.rect(x0, y0, x1 - x0, y1 - y0, rx=26, fill="url(#grad_keepsake)", stroke=(236, 150, 186), sw=4)
+    c.rect(x0 + 9, y0 + 9, x1 - x0 - 18, y1 - y0 - 18, rx=20, stroke=(255, 255, 255), sw=3, op=0.8)
+    # soft polka dots on the wall
+    for row, y in enumerate(range(y0 + 36, y1 - 20, 60)):
+        for dx in range(x0 + 28 + (row % 2) * 30, x1 - 20, 60):
+            c.circle(dx, y, 5, fill=(255, 255, 255), op=0.55)
+    # bunting across the top
+    c.path(f"M {x0 + 18},{y0 + 22} Q 220,{y0 + 62} 400,{y0 + 30} Q 580,{y0} {x1 - 18},{y0 + 26}",
+           stroke=(206, 120, 160), sw=2.5)
+    for i in range(15):
+        t = i / 14
+        bx = x0 + 34 + (x1 - x0 - 68) * t
+        by = y0 + 22 + 30 * math.sin(math.pi * t) * (1 - t) + 8 * t
+        col = BUNTING[i % 4]
+        c.poly([(bx - 15, by - 2), (bx + 15, by - 2), (bx, by + 24)], fill=col,
+               stroke=shade(col, 0.75), sw=2)
+    # the frame around the doll: a gold edge, a cream mat, a lilac picture
+    c.rect(x - 150, 78, 300, 508, rx=28, fill=(250, 206, 120), stroke=(214, 150, 60), sw=3)
+    c.rect(x - 138, 90, 276, 484, rx=20, fill=(255, 248, 236), stroke=(236, 190, 120), sw=2.5)
+    c.rect(x - 126, 102, 252, 460, rx=14, fill=(236, 226, 252), stroke=(210, 190, 236), sw=2)
+    c.ellipse(x, 310, 104, 190, fill=(255, 255, 255), op=0.5)
+    for k in range(6):
+        c.rect(x - 126 + 6 + k * 42, 102, 18, 460, fill=(255, 255, 255), op=0.16)
+    c.ellipse(x, 576, 112, 13, fill=(255, 196, 220), stroke=(238, 150, 186), sw=2.5)
+    for cx, cy in ((x - 150, 78), (x + 150, 78)):
+        heart(c, cx, cy - 2, 11, (255, 128, 170), stroke=(206, 70, 120), sw=2)
+    # a rosette on the right: the reward
+    rx, ry = 660, 214
+    for side in (-1, 1):
+        c.poly([(rx + side * 10, ry + 30), (rx + side * 40, ry + 112), (rx + side * 24, ry + 104),
+                (rx + side * 14, ry + 122), (rx + side * 2, ry + 40)],
+               fill=(255, 128, 170) if side < 0 else (196, 150, 240), stroke=(176, 80, 140), sw=2.5)
+    for k in range(16):
+        a = k * math.pi / 8
+        c.circle(rx + 58 * math.cos(a), ry + 58 * math.sin(a), 16, fill=(255, 176, 206),
+                 stroke=(214, 110, 160), sw=2)
+    c.circle(rx, ry, 58, fill=(255, 206, 226), stroke=(214, 110, 160), sw=2.5)
+    c.circle(rx, ry, 46, fill=(255, 246, 230), stroke=(236, 190, 120), sw=2.5)
+    c.poly(star_points(rx, ry - 14, 15), fill=(255, 210, 90), stroke=(222, 150, 40), sw=2)
+    c.text(rx, ry + 20, "Fabulous!", 17, (150, 70, 130))
+    # hearts and stars in the free corners
+    for hx, hy, k, col in ((600, 420, 14, (255, 150, 190)), (720, 470, 18, (196, 176, 240)),
+                           (690, 380, 10, (150, 214, 196)), (110, 210, 16, (255, 150, 190)),
+                           (200, 300, 12, (196, 176, 240)), (90, 470, 14, (150, 214, 196)),
+                           (220, 130, 10, (255, 214, 120))):
+        heart(c, hx, hy, k, col, stroke=shade(col, 0.72), sw=2)
+    for sx, sy, r in ((560, 96, 10), (730, 540, 12), (130, 550, 11), (250, 520, 8), (80, 110, 9)):
+        c.poly(star_points(sx, sy, r), fill=(255, 214, 110), stroke=(222, 150, 40), sw=2)
+    for i in range(30):  # confetti
+        cx = x0 + 20 + (i * 151 + 37) % (x1 - x0 - 40)
+        cy = y0 + 70 + (i * 89) % (y1 - y0 - 110)
+        if abs(cx - x) < 160:
+            continue
+        col = BUNTING[i % 4]
+        if i % 3:
+            c.rect(cx - 4, cy - 2.5, 8, 5, rx=1.5, fill=col)
+        else:
+            c.circle(cx, cy, 3.5, fill=col)
+
+
+def twinkle_shapes(c):
+    pts = []
+    for k in range(8):
+        a = -math.pi / 2 + k * math.pi / 4
+        r = 16 if k % 2 == 0 else 4
+        pts.append((round(r * math.cos(a), 2), round(r * math.sin(a), 2)))
+    c.poly(pts, fill=(255, 255, 255), stroke=(255, 206, 110), sw=1.5)
+    c.circle(0, 0, 3.5, fill=(255, 226, 140))
 
 
 def logo_shapes(c):
-    c.rect(604, 546, 184, 44, rx=16, fill=(255, 246, 230), stroke=(236, 150, 186), sw=2.5)
-    c.poly(star_points(630, 568, 12), fill=(255, 200, 80), stroke=(222, 150, 40), sw=2)
-    c.text(710, 576, "Dress Up!", 22, (150, 70, 130))
+    c.rect(566, 528, 176, 44, rx=16, fill=(255, 246, 230), stroke=(236, 150, 186), sw=2.5)
+    c.poly(star_points(592, 550, 12), fill=(255, 200, 80), stroke=(222, 150, 40), sw=2)
+    c.text(668, 558, "Dress Up!", 22, (150, 70, 130))
+
+
+def twinkles(reg):
+    """A loop of twinkles that grow and fade, each in its own phase: it plays wherever it is
+    placed, since nothing holds it. The result panel shows it, outside the picture, so that a
+    saved picture does not depend on the moment of the press."""
+    s = reg.symbol("keepsake_twinkles")
+    for k in range(TWINKLE_FRAMES):
+        c = s.state()
+        for j, (x, y) in enumerate(TWINKLE_SPOTS):
+            phase = (k / TWINKLE_FRAMES + j * 0.37) % 1
+            size = round((0.15 + 1.0 * math.sin(math.pi * phase)) * 20) / 20  # few scales to cache
+            c.use("keepsake_twinkle", f"twinkle{j + 1:02}", x, y, size)
+    return s.id
 
 
 # ---- layer symbols --------------------------------------------------------------------------
@@ -1038,11 +1195,18 @@ def build(reg):
     c.use("doll_extra06", "extra06")
     c.use("doll_hit", "hit", visible=False)
 
+    look_symbol(reg, "keepsake_backdrop", keepsake_shapes)
+    look_symbol(reg, "keepsake_logo", logo_shapes)
+    look_symbol(reg, "keepsake_twinkle", twinkle_shapes)
+    twinkles(reg)
     logo = reg.symbol("logo_print_mc")
-    logo_shapes(logo.state())
+    c = logo.state()  # 1: the keepsake behind the doll, in the picture and on the result screen
+    c.use("keepsake_backdrop", "backdrop")
+    c.use("keepsake_logo", "logo")
     logo.state()  # 2: the dressing look, without the logo
 
+    # logo_print lies behind the doll: its state 1 is the picture's framed backdrop
     scenario = reg.symbol("scenario_1")
     c = scenario.state()
-    c.use("body_mc_3", "body", DOLL_X, DOLL_Y)
     c.use("logo_print_mc", "logo_print")
+    c.use("body_mc_3", "body", DOLL_X, DOLL_Y)

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """Writes the art set, assets/art/*.svg, in the authoring format that tools/pack reads.
 
-    tools/art/generate.py                 write assets/art/*.svg
+    tools/art/generate.py                 rewrite the symbols of assets/art/*.svg that nobody
+                                          changed by hand; keep the others as they are
+    tools/art/generate.py --art DIR       the same in another folder
+    tools/art/generate.py --force         rewrite every symbol, hand edits included
     tools/art/generate.py --preview DIR   also write flattened previews of the screens
-                                                      and of the doll's looks (PNG when
-                                                      rsvg-convert is installed)
+                                          and of the doll's looks (PNG when rsvg-convert is
+                                          installed)
 
-The output depends on nothing but this script, so the same script always writes the same bytes."""
+The output depends on nothing but this script and the hand-edited symbols, so the same input
+always gives the same bytes."""
 
 import argparse
 import os
@@ -17,7 +21,9 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import artfile  # noqa: E402
 import doll  # noqa: E402
+import facts  # noqa: E402
 import screens  # noqa: E402
 import stage  # noqa: E402
 import svgkit  # noqa: E402
@@ -41,19 +47,64 @@ def build():
     for name, module in FILES:
         start = len(reg.order)
         module.build(reg)
-        files.append((name, [reg.symbols[s] for s in reg.order[start:]],
-                      getattr(module, "GRADIENTS", [])))
+        ids = reg.order[start:]
+        for sid in ids:
+            reg.file_of[sid] = name
+        files.append((name, [reg.symbols[s] for s in ids], getattr(module, "GRADIENTS", [])))
+    sheet_colours(reg)
     return reg, files
 
 
-def write_art(files):
-    os.makedirs(ART, exist_ok=True)
-    wanted = {name for name, _, _ in files}
-    for old in os.listdir(ART):
-        if old.endswith(".svg") and old not in wanted:
-            os.remove(os.path.join(ART, old))
+def sheet_colours(reg):
+    """The tinted looks are drawn in dark greys: the sheets show each in the colour transform
+    of the doll's placement of their layer; garments and items show their own colours."""
+    for sid in reg.order:
+        if reg.file_of.get(sid) != "doll.svg":
+            continue
+        sym = reg.symbols[sid]
+        for _, _, canvas in sym.parts():
+            for item in canvas.items:
+                if isinstance(item, svgkit.Use) and item.color is not None:
+                    reg.sheet_colours.setdefault(item.href, item.color)
+                    child = reg.symbols.get(item.href)
+                    for _, _, inner in child.parts() if child else ():
+                        for look in inner.items:
+                            if isinstance(look, svgkit.Use) and look.color is None:
+                                reg.sheet_colours.setdefault(look.href, item.color)
+
+
+def file_scenes():
+    """What each file's sheet shows first: its main views as the game starts them."""
+    start = {"socks": 100, **{f"extra{n:02}": 100 for n in range(1, 7)}}
+    intro = scenes()["intro"]
+    return {
+        "doll.svg": [
+            ("The doll as she starts (body_mc_3)", "body_mc_3", start, {}, {}, (260, 540), (130, 66)),
+            ("The keepsake of the result screen and the picture (scenario_1)", "scenario_1",
+             {**{f"body/{k}": v for k, v in start.items()}, "logo_print": 1},
+             {"body/hit": True}, {"body": (*facts.position("kResultPosition"), 1)},
+             (800, 600), (0, 0))],
+        "wardrobe.svg": [("The wardrobe panel with the hair group (main_menu_88)", "main_menu_88",
+                          {}, {}, {}, (800, 600), (0, 0))],
+        "screens.svg": [("The finish bar (other_menu_140)", "other_menu_140", {}, {}, {},
+                         (800, 600), (0, 0)),
+                        ("The result panel (save_menu_150, state 2)", "save_menu_150",
+                         {"": 2}, {}, {}, (800, 600), (0, 0))],
+        "stage.svg": [("The intro (StageRoot)", "StageRoot", intro["states"], intro["visible"],
+                       intro["places"], (800, 600), (0, 0))],
+    }
+
+
+def write_art(files, reg, directory, force):
+    os.makedirs(directory, exist_ok=True)
+    scenes_by_file = file_scenes()
+    kept = []
     for name, symbols, defs in files:
-        svgkit.write_file(os.path.join(ART, name), symbols, defs)
+        kept += [(name, sid) for sid in
+                 artfile.write(os.path.join(directory, name), reg, symbols, defs,
+                               scenes_by_file.get(name, []), force)]
+    for name, sid in kept:
+        print(f"kept {name}: {sid} (changed by hand; --force rewrites it)")
 
 
 DOLL_START = {"scenario/body/socks": 100, **{f"scenario/body/extra{n:02}": 100 for n in range(1, 7)}}
@@ -88,7 +139,7 @@ def scenes():
                      "scenario/body/shoes": 3, "scenario/body/extra04": 1}
     out["result"] = dict(states=result_states,
                          visible={"main_menu": False, f"{body}/hit": True},
-                         places={body: (405, 120, 1)})
+                         places={body: (*facts.position("kResultPosition"), 1)})
     out["result_credits"] = dict(states={**result_states, "save_menu/credits02_mc": 2},
                                  visible=out["result"]["visible"], places=out["result"]["places"])
     out["links_notice"] = dict(states={**dressing_states, "links_checker": 2},
@@ -146,11 +197,14 @@ def main():
     global build_files
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--preview", metavar="DIR", help="also write previews into DIR")
+    parser.add_argument("--art", metavar="DIR", default=ART, help="the art folder to write")
+    parser.add_argument("--force", action="store_true",
+                        help="rewrite every symbol, also those changed by hand")
     args = parser.parse_args()
     reg, build_files = build()
-    write_art(build_files)
-    total = sum(os.path.getsize(os.path.join(ART, n)) for n, _, _ in build_files)
-    print(f"wrote {len(build_files)} files, {len(reg.symbols)} symbols, {total} bytes to {ART}")
+    write_art(build_files, reg, args.art, args.force)
+    total = sum(os.path.getsize(os.path.join(args.art, n)) for n, _, _ in build_files)
+    print(f"wrote {len(build_files)} files, {len(reg.symbols)} symbols, {total} bytes to {args.art}")
     if args.preview:
         write_previews(reg, args.preview)
 

@@ -19,8 +19,8 @@ def credits_card(c, x, y, w, h):
 
 
 def credits_buttons(reg):
-    button(reg, "btn_credits", 110, 38, LILAC, label="Credits", label_size=15)
-    button(reg, "btn_close", 32, 32, PINK, icon=icon_cross(PLUM), round_=True)
+    button(reg, "btn_credits", 128, 56, LILAC, label="Credits", label_size=18)
+    button(reg, "btn_close", 56, 56, PINK, icon=icon_cross(PLUM), round_=True)
 
 
 def build(reg):
@@ -31,38 +31,34 @@ def build(reg):
     button(reg, "btn_done", 68, 68, ACCENT, icon=icon_check(WHITE), round_=True, below="Done")
     bar = reg.symbol("other_menu_140")
     c = bar.state()
-    c.use("btn_shuffle", "shuffle_bt", 52, 160)
-    c.use("btn_reset", "reset_bt", 52, 262)
-    c.use("btn_done", "done_bt", 52, 372)
-    c = bar.state()  # finished: a ribbon, nothing to press
-    pink, line = (255, 150, 190), (206, 80, 130)
-    for x, tip in ((566, 550), (770, 786)):
-        c.poly([(x, 38), (tip, 36), (tip + (8 if tip > x else -8), 54), (tip, 72), (x, 70)],
-               fill=shade(pink, 0.85), stroke=line, sw=2.5)
-    c.path("M 572,30 Q 670,18 768,30 L 768,70 Q 670,58 572,70 Z", fill=pink, stroke=line, sw=2.5)
-    c.text(670, 57, "All done!", 24, WHITE)
+    # the labels stay above the curtain's tie-back at (52, 414)
+    c.use("btn_shuffle", "shuffle_bt", 52, 140)
+    c.use("btn_reset", "reset_bt", 52, 238)
+    c.use("btn_done", "done_bt", 52, 336)
+    bar.state()  # finished: nothing to press; the keepsake behind the doll says the rest
 
     credits = reg.symbol("credits_mc02_160")
     c = credits.state()
-    c.use("btn_credits", "credits02_bt", 152, 392)
+    c.use("btn_credits", "credits02_bt", 152, 404)
     c = credits.state()
-    credits_card(c, 32, 362, 240, 188)
-    c.use("btn_close", "closecredits_bt", 252, 382)
+    credits_card(c, 32, 362, 240, 190)  # below the picture button
+    c.use("btn_close", "closecredits_bt", 244, 390)
 
-    button(reg, "btn_save", 212, 54, MINT, label="Save picture", label_size=18,
+    button(reg, "btn_save", 212, 58, MINT, label="Save picture", label_size=18,
            icon=icon_camera(PLUM, -78), label_dy=0)
     picture = reg.symbol("save_bt_mc_156")
     picture.state().use("btn_save", "save_bt")
 
-    button(reg, "btn_replay", 212, 54, PINK, label="Play again", label_size=19)
-    button(reg, "btn_moregames", 212, 54, LILAC, label="More games", label_size=19)
+    button(reg, "btn_replay", 212, 58, PINK, label="Play again", label_size=19)
+    button(reg, "btn_moregames", 212, 58, LILAC, label="More games", label_size=19)
     result = reg.symbol("save_menu_150")
     result.state()  # during dressing: nothing that takes a press
     c = result.state()
+    c.use("keepsake_twinkles", "twinkles")
     c.rect(22, 96, 260, 466, rx=22, fill=shade(CREAM_LINE, 0.8), op=0.3)
     c.rect(22, 92, 260, 466, rx=22, fill=CREAM, stroke=CREAM_LINE, sw=3)
     c.text(152, 134, "What a look!", 24, PLUM)
-    c.use("btn_replay", "replay_bt", 152, 190)
-    c.use("btn_moregames", "moregames_bt", 152, 258)
+    c.use("btn_replay", "replay_bt", 152, 186)
+    c.use("btn_moregames", "moregames_bt", 152, 256)
     c.use("save_bt_mc_156", "picture_button", 152, 326)
     c.use("credits_mc02_160", "credits02_mc")

@@ -17,8 +17,11 @@ GRADIENTS = [
     '<stop offset="0" stop-color="#ffdcea"/><stop offset="1" stop-color="#fff4ef"/></linearGradient>',
 ]
 
-INTRO_FRAMES = 12
-SPARKLE_SPOTS = [(150, 150), (300, 230), (190, 380)]
+INTRO_FRAMES = 24
+# Where the zoomed doll and the intro card leave the wall free: the band above her head, the
+# strip between the curtain and her hair, the gap by the card.
+SPARKLE_SPOTS = [(110, 40), (190, 78), (270, 34), (350, 70), (420, 40), (40, 150), (86, 250),
+                 (30, 520), (440, 250), (440, 560), (160, 100), (380, 104)]
 
 
 def backdrop(reg):
@@ -40,7 +43,8 @@ def backdrop(reg):
     c.line(150, 150, 200, 96, WHITE, sw=8, op=0.6)
     c.line(146, 200, 222, 116, WHITE, sw=5, op=0.5)
     # curtain at the left edge
-    c.path("M 0,0 L 74,0 Q 40,250 66,410 Q 50,410 44,420 Q 36,446 50,470 L 0,470 Z",
+    # starts below y 0, so that its outline stays out of the ad band
+    c.path("M 0,2 L 74,2 Q 40,250 66,410 Q 50,410 44,420 Q 36,446 50,470 L 0,470 Z",
            fill=LILAC, stroke=shade(LILAC, 0.7), sw=3)
     c.path("M 22,20 Q 12,200 20,460", stroke=light(LILAC, 0.4), sw=5)
     c.ellipse(52, 414, 16, 8, fill=(255, 210, 110), stroke=(222, 160, 60), sw=2.5)
@@ -70,9 +74,11 @@ def intro_screen(reg):
         c = s.state()
         c.use(bg, "backdrop")
         for j, (x, y) in enumerate(SPARKLE_SPOTS):
-            phase = (k / INTRO_FRAMES + j / len(SPARKLE_SPOTS)) % 1
-            size = round(0.25 + 0.85 * math.sin(math.pi * phase), 2)
-            c.use(spark, f"sparkle{j + 1}", x + round(8 * phase, 1), y - round(10 * phase, 1), size)
+            phase = (k / INTRO_FRAMES + j * 0.29) % 1
+            # sizes in steps of 0.05: a few dozen scales, each drawn once and cached
+            size = round((0.15 + 1.15 * math.sin(math.pi * phase)) * 20) / 20
+            c.use(spark, f"sparkle{j + 1:02}", x + round(10 * phase, 1), y - round(14 * phase, 1),
+                  size)
 
 
 def outbound(reg, view, control, tx, ty, sid, w, h, colour, label, label_size=15, **kw):
@@ -87,13 +93,13 @@ def store_badge(reg):
     dark = (54, 50, 66)
     for name, dy in (("rest", 0), ("press", 2)):
         c = s.look(name)
-        c.rect(-75, -27 + 3, 150, 54, rx=12, fill=dark, op=0.3)
-        c.rect(-75, -27 + dy, 150, 54, rx=12, fill=dark, stroke=(24, 22, 30), sw=2.5)
+        c.rect(-75, -29 + 3, 150, 58, rx=12, fill=dark, op=0.3)
+        c.rect(-75, -29 + dy, 150, 58, rx=12, fill=dark, stroke=(24, 22, 30), sw=2.5)
         c.path(f"M -58,{dy - 8} L -36,{dy - 8} L -39,{dy + 14} L -55,{dy + 14} Z", fill=MINT)
         c.path(f"M -52,{dy - 8} Q -47,{dy - 20} -42,{dy - 8}", stroke=MINT, sw=2.5)
         c.text(12, dy - 4, "Get it on the", 11, WHITE, weight="normal")
         c.text(12, dy + 17, "Store", 21, WHITE)
-    s.look("hit").rect(-75, -27, 150, 57, rx=12, fill=(0, 0, 0), fop=0)
+    s.look("hit").rect(-75, -29, 150, 61, rx=12, fill=(0, 0, 0), fop=0)
     v = reg.symbol("googleplay_mc_170")
     v.state().use("btn_store", "googleplay_bt")
 
@@ -167,14 +173,14 @@ def play_button(reg):
                           40, 34, dx=-48)
     views = [
         outbound(reg, "buythisdoll_02_mc_158", "buythisdoll_bt", 537, 320, "btn_buythisdoll",
-                 150, 54, PINK, "Buy this doll", 15, icon=doll_face, label_dx=20),
+                 150, 58, PINK, "Buy this doll", 15, icon=doll_face, label_dx=20),
         ("googleplay_mc_170", 707, 320),
         outbound(reg, "brimsel_logo_bt_164", "brimsel_logo_bt", 512, 400, "btn_brimsel_logo",
-                 100, 54, LILAC, "Brimsel", 15, icon=emblem_flower(0, -8), label_dy=12),
-        outbound(reg, "tollupogo_166", "tollup_bt", 622, 400, "btn_partner", 100, 54, MINT,
-                 "Partner", 15, icon=emblem_hearts(0, -8), label_dy=12),
-        outbound(reg, "yir_mc_168", "yir_bt", 732, 400, "btn_licensor", 100, 54, (255, 226, 160),
-                 "Licensor", 15, icon=emblem_crown(0, -8), label_dy=12),
+                 100, 58, LILAC, "Brimsel", 15, icon=emblem_flower(0, -8), label_dy=12),
+        outbound(reg, "tollupogo_166", "tollup_bt", 622, 400, "btn_partner", 100, 58, MINT,
+                 "Friends", 15, icon=emblem_hearts(0, -8), label_dy=12),
+        outbound(reg, "yir_mc_168", "yir_bt", 732, 400, "btn_licensor", 100, 58, (255, 226, 160),
+                 "Club", 15, icon=emblem_crown(0, -8), label_dy=12),
         outbound(reg, "brimsel_logo_mc_bt_131", "brimsel_bt", 552, 484, "btn_brimsel_games",
                  180, 56, LILAC, "Brimsel games", 17, icon=emblem_pad(-66, 0), label_dx=18),
         ("brimsel_mascot_mc_177", 712, 478),
@@ -203,10 +209,10 @@ def play_button(reg):
 
 def intro_credits(reg):
     s = reg.symbol("credits_mc_194")
-    s.state().use("btn_credits", "credits_bt", 72, 566)
+    s.state().use("btn_credits", "credits_bt", 80, 560)
     c = s.state()
-    credits_card(c, 16, 340, 300, 200)
-    c.use("btn_close", "closecredits_bt", 294, 362)
+    credits_card(c, 16, 330, 300, 208)
+    c.use("btn_close", "closecredits_bt", 286, 360)
     s.state()  # the dressing screen: no controls
 
 
@@ -215,13 +221,13 @@ def sound(reg):
     s = reg.symbol("sound_button", "button")
     for name, dy in (("rest", 0), ("press", 2)):
         c = s.look(name)
-        c.circle(0, dy, 22, fill=(0, 0, 0), fop=0, stroke=ring, sw=3)
-    s.look("hit").circle(0, 0, 24, fill=(0, 0, 0), fop=0)
+        c.circle(0, dy, 28, fill=(0, 0, 0), fop=0, stroke=ring, sw=3)
+    s.look("hit").circle(0, 0, 30, fill=(0, 0, 0), fop=0)
 
     icon = reg.symbol("sound_icon")
     for muted in (False, True):
         c = icon.state()
-        c.circle(0, 0, 20, fill=CREAM, stroke=CREAM_LINE, sw=2)
+        c.circle(0, 0, 26, fill=CREAM, stroke=CREAM_LINE, sw=2)
         speaker(c, -3, 0, PLUM)
         if muted:
             c.line(5, -6, 14, 6, ACCENT, sw=3.5)
@@ -240,7 +246,7 @@ def links_checker(reg):
     c.circle(100, 32, 11, fill=line)
     c.rect(98.5, 24, 3, 10, rx=1.5, fill=WHITE)
     c.circle(100, 38.5, 1.8, fill=WHITE)
-    c.text(120, 37, "Links are turned off in this host", 15, PLUM, anchor="start")
+    c.text(120, 37, "Links are turned off here", 15, PLUM, anchor="start")
 
 
 def build(reg):

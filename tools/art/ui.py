@@ -51,6 +51,9 @@ def button(reg, sid, w, h, colour, label=None, label_size=16, icon=None, round_=
     hit = s.look("hit")
     if round_:
         hit.circle(0, 1, w / 2 + 3, fill=(0, 0, 0), fop=0)
+        if below:  # the label under a round button takes the press too
+            lw = max(w, FONTS["bold"].width(below, 14) + 12)
+            hit.rect(-lw / 2, w / 2, lw, 28, rx=8, fill=(0, 0, 0), fop=0)
     else:
         hit.rect(-w / 2, -h / 2, w, h + 3, rx=min(h / 2, 14), fill=(0, 0, 0), fop=0)
     return sid

@@ -5,50 +5,40 @@ show the colour their Tint gives on the doll's drawn layer. Members of every gro
 group start hidden, as the panel's start-up leaves them."""
 
 import doll
-from svgkit import Box, grey, hexc, light, offset, shade, tint_ct
+import facts
+from svgkit import Box, grey, hexc, light, map_points, offset, shade, tint_ct
 from ui import PLUM, CREAM, button
 
-PANEL_X0, PANEL_X1 = 442, 796
-AREA_X0, AREA_X1, AREA_Y0 = 448, 790, 124
+PANEL_X0, PANEL_X1 = 434, 798
+
+# One grid of slots serves every group, so that the slots' frames can belong to the panel's
+# background: a dragged item carries only its garment, and its slot stays framed. Every slot is
+# finger-sized (58 x 56 stage units: about 30 CSS pixels on a stretched phone screen).
+SLOT_X0, SLOT_Y0, SLOT_DX, SLOT_DY = 438, 128, 60, 58
+SLOT_W, SLOT_H = 58, 56
+COLS, ROWS = 6, 8
+AREA_X0, AREA_X1, AREA_Y0 = SLOT_X0, SLOT_X0 + COLS * SLOT_DX, SLOT_Y0
 AREA_W = AREA_X1 - AREA_X0
 
-CARD = (250, 238, 246)  # tinted, so that white variants still show
-CARD_LINE = (238, 196, 214)
+CARD = (236, 224, 246)  # a lilac slot, so that white variants keep their edge
+CARD_LINE = (214, 192, 232)
+SLOT = (234, 222, 246)  # lilac, so that the white variants keep their edge
+SLOT_LINE = (212, 192, 232)
 
 TABS = [("hair", "Hair"), ("hl", "Streaks"), ("eye", "Eyes"), ("eyeshadow", "Shadow"),
-        ("lips", "Lips"), ("tops", "Tops"), ("bottoms", "Bottoms"), ("shoes", "Shoes"),
+        ("lips", "Lips"), ("tops", "Tops"), ("bottoms", "Pants"), ("shoes", "Shoes"),
         ("socks", "Socks"), ("dress", "Dresses"), ("extra", "Extras"), ("skintone", "Skin")]
 TAB_COLOURS = [(255, 200, 222), (214, 198, 246), (184, 232, 210)]
 
-HAIR_COLOURS = [
-    (0, 0, 0), (100, 100, 100), (150, 150, 150), (200, 200, 200), (50, 0, 0), (100, 0, 0),
-    (150, 0, 0), (200, 0, 0), (100, 50, 0), (150, 50, 0), (200, 100, 0), (200, 150, 0),
-    (200, 150, 100), (225, 175, 100), (200, 50, 0), (200, 50, 50), (0, 0, 50), (0, 50, 100),
-    (0, 100, 150), (0, 150, 200), (0, 50, 0), (0, 100, 50), (0, 150, 100), (50, 0, 50),
-    (50, 0, 100), (100, 0, 100), (150, 0, 100), (200, 0, 150), (200, 0, 200), (200, -10, 50),
-    (200, 50, 100), (200, 100, 150)]
-HIGHLIGHT_COLOURS = [
-    (0, 0, 0), (0, 0, 150), (255, 255, 153), (255, 102, 0), (50, 0, 50), (150, 0, 0),
-    (120, 160, 30), (100, 100, 140), (200, 40, 100), (200, 100, 0), (255, 255, 255),
-    (255, 150, 75), (0, 100, 200), (120, 0, 90), (255, 120, 150), (255, 90, 90), (50, 100, 120)]
-EYE_COLOURS = [(0, 0, 0), (100, 0, 80), (0, 100, 70), (120, 150, 200), (100, 40, 0), (130, 0, 0),
-               (125, 150, 0), (0, 50, 100), (180, 70, 110)]
-SHADOW_COLOURS = [(0, 0, 0), (200, 120, 30), (200, 0, 0), (0, 50, 0), (100, 150, 200),
-                  (200, 50, 100), (100, 0, 0), (200, 200, 255), (70, 0, 70)]
-ACCESSORY_COLOURS = [(0, 0, 0), (100, 0, 0), (0, 50, 0), (0, 0, 100), (100, 0, 100), (100, 0, -100)]
-SKIN_COLOURS = [(240, 200, 185), (240, 190, 170), (255, 170, 130), (230, 150, 100), (170, 120, 90),
-                (170, 70, 30), (255, 180, 180)]
-
-COLOUR_CYCLE = [(0, 0, 0), (100, 0, 0), (0, 100, 0), (0, 0, 100), (100, 0, 100)]
-TINT_EXCEPTIONS = {
-    ("tops", 5): (100, 0, -100), ("tops", 20): (100, 0, -100),
-    ("bottoms", 5): (100, 0, -100), ("bottoms", 10): (100, 0, -100),
-    ("bottoms", 22): (-100, 0, 0), ("bottoms", 30): (100, 0, -100),
-    ("dress", 12): (-100, 0, 0), ("dress", 15): (100, 0, -100),
-    ("shoes", 2): (-100, 0, 0), ("shoes", 10): (100, 0, -100), ("shoes", 25): (200, 200, 255),
-    ("socks", 2): (200, 200, 255), ("socks", 7): (200, 0, 0), ("socks", 9): (0, 0, 200),
-    ("socks", 15): (100, 0, -100), ("socks", 20): (150, 150, 255),
-}
+# The game's own tables (one source): each swatch shows the colour its row gives the layer.
+HAIR_COLOURS = facts.swatch_tints("hairColours")
+HIGHLIGHT_COLOURS = facts.swatch_tints("highlightColours")
+EYE_COLOURS = facts.swatch_tints("eyeColours")
+SHADOW_COLOURS = facts.swatch_tints("eyeshadows")
+ACCESSORY_COLOURS = facts.swatch_tints("accessoryColours")
+SKIN_COLOURS = facts.swatch_tints("skinTones")
+COLOUR_CYCLE = facts.colour_cycle()
+TINT_EXCEPTIONS = facts.colour_exceptions()
 GARMENTS = [("tops", 30), ("bottoms", 30), ("dress", 30), ("shoes", 30), ("socks", 20)]
 
 
@@ -64,53 +54,79 @@ def garment_look(category, style):
     return doll.LOOKS[category, style]
 
 
-def grid(count, cols, x0, y0, dx, dy):
-    return [(x0 + (i % cols) * dx, y0 + (i // cols) * dy) for i in range(count)]
+def slot(col, row):
+    """The top-left corner of a slot of the panel's grid."""
+    return SLOT_X0 + col * SLOT_DX + 1, SLOT_Y0 + row * SLOT_DY + 1
 
 
-def centred_grid(count, cols, y0, dx, dy):
-    x0 = AREA_X0 + (AREA_W - cols * dx) / 2
-    return grid(count, cols, x0, y0, dx, dy)
+def span(col, row, cols=1, rows=1):
+    """A box over several slots: x, y, w, h."""
+    x, y = slot(col, row)
+    return x, y, cols * SLOT_DX - 2, rows * SLOT_DY - 2
 
 
-def fit(c, box, x, y, w, h, margin=5):
+def slots(count, first_row=0, cols=COLS):
+    return [slot(i % cols, first_row + i // cols) for i in range(count)]
+
+
+def fit(c, box, x, y, w, h, margin=3):
     """Scale and offset that fit a look's box into the cell (x, y, w, h)."""
     s = min((w - 2 * margin) / box.w, (h - 2 * margin) / box.h)
     return x + w / 2 - box.cx * s, y + h / 2 - box.cy * s, s
 
 
-def card(c, w, h):
-    c.rect(0, 0, w, h, rx=10, fill=CARD, stroke=CARD_LINE, sw=2)
+def hit_area(c, w, h):
+    """A clear shape over the whole slot: a press anywhere in it takes the control, and the
+    control's box (what the drop test and the size check measure) is the slot."""
+    c.rect(0, 0, w, h, fill=(0, 0, 0), fop=0)
 
 
-def item_symbol(reg, sid, w, h, looks):
-    """An item card showing looks [(symbol, colour transform)] fitted together into it."""
+def item_symbol(reg, sid, w, h, looks, margin=3):
+    """A draggable item: looks [(symbol, colour transform)] fitted together into its slot, over
+    a clear hit area; the slot's frame is the panel's."""
     s = reg.symbol(sid)
     c = s.state()
-    card(c, w, h)
+    hit_area(c, w, h)
     box = Box()
     for look, _ in looks:
         box.union(reg.get(look).bbox())
-    tx, ty, k = fit(c, box, 0, 0, w, h)
+    tx, ty, k = fit(c, box, 0, 0, w, h, margin)
     for look, ct in looks:
         c.use(look, "look", tx, ty, k, color=ct)
     return sid
 
 
-def swatch_button(reg, sid, colour, r=19):
-    def face(c, dy):
-        c.circle(0, dy, r, fill=colour, stroke=shade(colour, 0.7) if sum(colour) > 60 else (90, 90, 90),
-                 sw=2.5)
-        c.circle(-r * 0.35, dy - r * 0.35, r * 0.25, fill=(255, 255, 255), op=0.45)
+def swatch_button(reg, sid, colour, r=21, w=SLOT_W, h=SLOT_H, card=None, window=None,
+                  at=(0.0, 0.0)):
+    """A colour button w x h, its origin at the centre. card: a rounded card under the colour
+    (window: a round hole in it at (x, y, r) where a view below shows through)."""
+    line = shade(colour, 0.62) if sum(colour) > 90 else (110, 100, 120)
+
+    def face(c, dy, cx=0.0, cy=0.0):
+        if card:
+            d = (f"M {-w / 2 + 14:g},{-h / 2 + dy:g} L {w / 2 - 14:g},{-h / 2 + dy:g} "
+                 f"Q {w / 2:g},{-h / 2 + dy:g} {w / 2:g},{-h / 2 + 14 + dy:g} "
+                 f"L {w / 2:g},{h / 2 - 14 + dy:g} Q {w / 2:g},{h / 2 + dy:g} {w / 2 - 14:g},{h / 2 + dy:g} "
+                 f"L {-w / 2 + 14:g},{h / 2 + dy:g} Q {-w / 2:g},{h / 2 + dy:g} {-w / 2:g},{h / 2 - 14 + dy:g} "
+                 f"L {-w / 2:g},{-h / 2 + 14 + dy:g} Q {-w / 2:g},{-h / 2 + dy:g} {-w / 2 + 14:g},{-h / 2 + dy:g} Z")
+            if window:
+                x, y, wr = window
+                d += (f" M {x - wr:g},{y + dy:g} C {x - wr:g},{y - wr * 0.55 + dy:g} {x - wr * 0.55:g},{y - wr + dy:g} {x:g},{y - wr + dy:g}"
+                      f" C {x + wr * 0.55:g},{y - wr + dy:g} {x + wr:g},{y - wr * 0.55 + dy:g} {x + wr:g},{y + dy:g}"
+                      f" C {x + wr:g},{y + wr * 0.55 + dy:g} {x + wr * 0.55:g},{y + wr + dy:g} {x:g},{y + wr + dy:g}"
+                      f" C {x - wr * 0.55:g},{y + wr + dy:g} {x - wr:g},{y + wr * 0.55 + dy:g} {x - wr:g},{y + dy:g} Z")
+            c.path(d, fill=card, stroke=CARD_LINE, sw=2, rule="evenodd")
+        c.circle(cx, cy + 3, r, fill=shade(colour, 0.6), op=0.3)
+        c.circle(cx, cy + dy, r, fill=colour, stroke=line, sw=2.5)
+        c.circle(cx - r * 0.35, cy + dy - r * 0.35, r * 0.25, fill=(255, 255, 255), op=0.5)
 
     s = reg.symbol(sid, "button")
-    rest = s.look("rest")
-    rest.circle(0, 3, r, fill=shade(colour, 0.6), op=0.35)
-    face(rest, 0)
-    press = s.look("press")
-    press.circle(0, 3, r, fill=shade(colour, 0.6), op=0.35)
-    face(press, 2)
-    s.look("hit").rect(-23, -23, 46, 46, fill=(0, 0, 0), fop=0)
+    centre = at
+    for name, dy in (("rest", 0), ("press", 2)):
+        c = s.look(name)
+        c.rect(-w / 2, -h / 2, w, h, fill=(0, 0, 0), fop=0)
+        face(c, dy, *centre)
+    s.look("hit").rect(-w / 2, -h / 2, w, h, fill=(0, 0, 0), fop=0)
     return sid
 
 
@@ -142,8 +158,12 @@ def look_icon(reg, looks, w, h, dx=0.0, dy_=0.0):
     return draw
 
 
-def drawn_icon(kind):
+def drawn_icon(kind, k=1.0):
+    """A drawn tab icon about (0, dy), k times its base size."""
     line = (110, 60, 100)
+
+    def draw_scaled(c, dy):
+        draw(scaled(c, k), dy / k)
 
     def draw(c, dy):
         y = dy - 6
@@ -168,50 +188,73 @@ def drawn_icon(kind):
         elif kind == "skintone":
             for x, col in ((-8, (255, 228, 210)), (0, (236, 176, 130)), (8, (186, 110, 70))):
                 c.circle(x, y + (2 if x else -3), 7.5, fill=col, stroke=shade(col, 0.7), sw=1.8)
-    return draw
+    return draw_scaled
+
+
+def tab_button(reg, sid, colour, label, icon):
+    """A tab, 58 x 56: an icon over a label 14 units high, on a pastel face."""
+    w, h = SLOT_W, SLOT_H
+    line = shade(colour, 0.68)
+    s = reg.symbol(sid, "button")
+    for name, dy in (("rest", 0), ("press", 2)):
+        c = s.look(name)
+        c.rect(-w / 2, -h / 2 + 3, w, h, rx=12, fill=shade(colour, 0.5), op=0.3)
+        c.rect(-w / 2, -h / 2 + dy, w, h, rx=12, fill=colour, stroke=line, sw=2.5)
+        c.rect(-w / 2 + 6, -h / 2 + dy + 4, w - 12, 12, rx=6, fill=light(colour, 0.45), op=0.7)
+        icon(c, dy - 8)
+        c.text(0, dy + h / 2 - 6, label, 14, PLUM)
+    s.look("hit").rect(-w / 2, -h / 2, w, h + 3, rx=12, fill=(0, 0, 0), fop=0)
+    return sid
+
+
+def face_looks(hair_n, bang_n):
+    """A small head with a face, for the hairstyle and fringe thumbnails."""
+    hair, skin = tint_ct(doll.HAIR_TINT), tint_ct(doll.SKIN_TINT)
+    looks = [(doll.LOOKS["hair", hair_n], hair)] if hair_n else []
+    looks += [("doll_head", skin), ("icon_doll_eyes", None),
+              (doll.LOOKS["lips", 1], tint_ct(doll.LIP_TINT)), (doll.LOOKS["teeth", 1], None)]
+    if bang_n:
+        looks.append((doll.LOOKS["bang", bang_n], hair))
+    return looks
 
 
 def tab_buttons(reg, c):
-    hair_ct, skin_ct = tint_ct(doll.HAIR_TINT), tint_ct(doll.SKIN_TINT)
+    hair_ct = tint_ct(doll.HAIR_TINT)
     icons = {
-        "hair": look_icon(reg, [(doll.LOOKS["hair", 2], hair_ct), ("doll_head", skin_ct),
-                                (doll.LOOKS["bang", 2], hair_ct)], 28, 26, dy_=-7),
+        "hair": look_icon(reg, face_looks(2, 2), 30, 28),
         "lips": look_icon(reg, [(doll.LOOKS["lips", 2], tint_ct(doll.LIP_TINT)),
-                                (doll.LOOKS["teeth", 2], None)], 24, 18, dy_=-7),
-        "tops": look_icon(reg, [(doll.LOOKS["tops", 1], None)], 28, 24, dy_=-7),
-        "bottoms": look_icon(reg, [(doll.LOOKS["bottoms", 2], None)], 26, 26, dy_=-7),
-        "shoes": look_icon(reg, [(doll.LOOKS["shoes", 6], None)], 30, 22, dy_=-7),
-        "socks": look_icon(reg, [(doll.LOOKS["socks", 2], None)], 26, 26, dy_=-7),
-        "dress": look_icon(reg, [(doll.LOOKS["tops", 12], None)], 26, 26, dy_=-7),
-        "extra": look_icon(reg, [(doll.LOOKS["extra", 4], None)], 28, 22, dy_=-7),
+                                (doll.LOOKS["teeth", 2], None)], 30, 22),
+        "tops": look_icon(reg, [(doll.LOOKS["tops", 1], None)], 32, 28),
+        "bottoms": look_icon(reg, [(doll.LOOKS["bottoms", 2], None)], 30, 30),
+        "shoes": look_icon(reg, [(doll.LOOKS["shoes", 2], None)], 34, 28),
+        "socks": look_icon(reg, [(doll.LOOKS["socks", 2], None)], 30, 30),
+        "dress": look_icon(reg, [(doll.LOOKS["tops", 12], None)], 30, 30),
+        "extra": look_icon(reg, [(doll.LOOKS["extra", 4], None)], 32, 26),
     }
-    for word in ("eye", "eyeshadow", "hl", "skintone"):
-        icons[word] = drawn_icon(word)
+    del hair_ct
+    for word, k in (("eye", 1.25), ("eyeshadow", 1.25), ("hl", 1.05), ("skintone", 1.15)):
+        icons[word] = drawn_icon(word, k)
     for i, (word, label) in enumerate(TABS):
-        col = TAB_COLOURS[i % 3]
-        sid = button(reg, f"tab_{word}", 54, 48, col, label=label, label_size=10,
-                     icon=icons[word], label_dy=15)
-        x = AREA_X0 + 27 + (i % 6) * 57.4
-        y = 33 + (i // 6) * 52
+        sid = tab_button(reg, f"tab_{word}", TAB_COLOURS[i % 3], label, icons[word])
+        x = SLOT_X0 + 30 + (i % 6) * SLOT_DX
+        y = 32 + (i // 6) * 60
         c.use(sid, f"{word}_bt", x, y)
 
 
 def hair_group(reg, p):
     p.group = "hair"
-    hair_ct = tint_ct(doll.HAIR_TINT)
-    skin_ct = tint_ct(doll.SKIN_TINT)
-    for n, (x, y) in enumerate(grid(6, 6, AREA_X0 + 1, AREA_Y0, 57, 0), 1):
-        sid = item_symbol(reg, f"item_bang{n:02}", 54, 54,
-                          [("doll_head", skin_ct), (doll.LOOKS["bang", n], hair_ct)])
-        p.place(sid, f"bang{n:02}", x, y, True)
-    for n, (x, y) in enumerate(grid(6, 6, AREA_X0 + 1, AREA_Y0 + 60, 57, 0), 1):
-        sid = item_symbol(reg, f"item_hair{n:02}", 54, 54,
-                          [(doll.LOOKS["hair", n], hair_ct), ("doll_head", skin_ct)])
-        p.place(sid, f"hair{n:02}", x, y, True)
-    for n, (x, y) in enumerate(centred_grid(32, 7, AREA_Y0 + 148, 48.5, 48), 1):
+    # The swatches lie below the items, so that an item dragged across them still takes its
+    # release: a release on a swatch would leave the item stuck to the finger.
+    for n, (x, y) in enumerate(slots(32, 2), 1):
         colour = doll.drawn_colour(doll.HAIR_FILL, HAIR_COLOURS[n - 1])
         sid = swatch_button(reg, f"swatch_hair_{n:02}", colour)
-        p.place(sid, f"hair_color_{n:02}", x + 24, y + 24, True)
+        p.place(sid, f"hair_color_{n:02}", x + SLOT_W / 2, y + SLOT_H / 2, True)
+    for n, (x, y) in enumerate(slots(6, 0), 1):
+        sid = item_symbol(reg, f"item_bang{n:02}", SLOT_W, SLOT_H, face_looks(0, n), margin=2)
+        p.place(sid, f"bang{n:02}", x, y, True)
+    for n, (x, y) in enumerate(slots(6, 1), 1):
+        sid = item_symbol(reg, f"item_hair{n:02}", SLOT_W, SLOT_H, face_looks(n, 1), margin=2)
+        p.place(sid, f"hair{n:02}", x, y, True)
 
 
 ACCENT_RED = (230, 80, 120)
@@ -242,62 +285,119 @@ def shifted(draw, dx):
     return out
 
 
+def scaled(c, k):
+    """A canvas proxy that scales every coordinate by k about the origin."""
+    class Scale:
+        def __getattr__(self, name):
+            return getattr(c, name)
+
+        def path(self, d, **st):
+            st = dict(st)
+            if "sw" in st:
+                st["sw"] = st["sw"] * k
+            c.path(map_points(d, lambda x, y: (x * k, y * k)), **st)
+
+        def circle(self, cx, cy, r, **st):
+            c.circle(cx * k, cy * k, r * k, **st)
+
+        def ellipse(self, cx, cy, rx, ry, **st):
+            c.ellipse(cx * k, cy * k, rx * k, ry * k, **st)
+
+        def rect(self, x, y, w, h, rx=0, **st):
+            c.rect(x * k, y * k, w * k, h * k, rx * k, **st)
+
+        def line(self, x1, y1, x2, y2, stroke, sw=2.5, op=None):
+            c.line(x1 * k, y1 * k, x2 * k, y2 * k, stroke, sw * k, op)
+
+        def poly(self, pts, **st):
+            c.poly([(x * k, y * k) for x, y in pts], **st)
+    return Scale()
+
+
 def shift_d(d, dx):
-    out = []
-    for tok in d.split():
-        if "," in tok:
-            x, y = tok.split(",")
-            out.append(f"{float(x) + dx:g},{y}")
-        else:
-            out.append(tok)
-    return " ".join(out)
+    return map_points(d, lambda x, y: (x + dx, y))
 
 
 def hl_group(reg, p):
     p.group = "hl"
-    for n, (x, y) in enumerate(centred_grid(17, 6, AREA_Y0 + 6, 56, 56), 1):
+    w, h = 2 * SLOT_DX - 2, SLOT_H
+    for n in range(1, 18):
+        x, y = slot(2 * ((n - 1) % 3), (n - 1) // 3)
         colour = doll.drawn_colour(doll.HIGHLIGHT_GREY, HIGHLIGHT_COLOURS[n - 1])
-        sid = swatch_button(reg, f"swatch_highlight_{n:02}", colour, r=22)
-        p.place(sid, f"hl_color_{n:02}", x + 28, y + 28, False)
-    streak = drawn_icon("hl")
+        sid = swatch_button(reg, f"swatch_highlight_{n:02}", colour, r=20, w=w, h=h,
+                            card=CARD, at=(-28, 0))
+        s = reg.get(sid)
+        for look, dy in (("rest", 0), ("press", 2)):
+            # a lock of hair with the streak across it, in the swatch's colour
+            c = s.looks[look]
+            blonde = doll.drawn_colour(doll.HAIR_FILL, doll.HAIR_TINT)
+            c.path(f"M 6,{dy - 18} Q 40,{dy - 24} 48,{dy - 4} Q 52,{dy + 14} 38,{dy + 20} "
+                   f"Q 42,{dy + 4} 24,{dy - 2} Q 10,{dy - 6} 6,{dy - 18} Z", fill=blonde,
+                   stroke=shade(blonde, 0.6), sw=2)
+            c.path(f"M 12,{dy - 14} Q 40,{dy - 16} 42,{dy + 10}", stroke=colour, sw=6)
+            c.path(f"M 12,{dy - 14} Q 40,{dy - 16} 42,{dy + 10}", stroke=shade(colour, 0.55), sw=1.2, op=0.5)
+        p.place(sid, f"hl_color_{n:02}", x + w / 2, y + h / 2, False)
+    streak = drawn_icon("hl", 1.6)
 
     def no_streak(c, dy):
         streak(c, dy + 6)
-        c.line(-14, dy - 14, 14, dy + 14, ACCENT_RED, sw=4)
+        c.line(-18, dy - 16, 18, dy + 20, ACCENT_RED, sw=5)
 
     def with_streak(c, dy):
         streak(c, dy + 6)
 
-    remove = button(reg, "btn_remove_highlights", 156, 56, (214, 198, 246), label="No streaks",
-                    label_size=16, icon=shifted(no_streak, -52), label_dx=18)
-    add = button(reg, "btn_add_highlights", 156, 56, (255, 200, 222), label="Add streaks",
-                 label_size=16, icon=shifted(with_streak, -52), label_dx=18)
-    p.place(remove, "delete_hl_bt", AREA_X0 + 86, AREA_Y0 + 212, False)
-    p.place(add, "add_hl_bt", AREA_X1 - 86, AREA_Y0 + 212, False)
+    bw, bh = 3 * SLOT_DX - 2, 2 * SLOT_DY - 2
+    remove = button(reg, "btn_remove_highlights", bw, bh, (214, 198, 246), label="No streaks",
+                    label_size=18, icon=shifted(no_streak, 0), label_dy=30)
+    add = button(reg, "btn_add_highlights", bw, bh, (255, 200, 222), label="Add streaks",
+                 label_size=18, icon=shifted(with_streak, 0), label_dy=30)
+    x, y = slot(0, 6)
+    p.place(remove, "delete_hl_bt", x + bw / 2, y + bh / 2, False)
+    x, y = slot(3, 6)
+    p.place(add, "add_hl_bt", x + bw / 2, y + bh / 2, False)
+
+
+def big_cells(count, cols, cell_cols, cell_rows, first_row=0):
+    """Cells spanning cell_cols x cell_rows slots, cols to a row; a short last row is centred."""
+    out = []
+    for i in range(count):
+        row, col = divmod(i, cols)
+        in_row = min(cols, count - row * cols)
+        shift = (COLS - in_row * cell_cols) / 2 / 1
+        x, y = slot(0, first_row + row * cell_rows)
+        out.append((x + (shift + col * cell_cols) * SLOT_DX, y, cell_cols * SLOT_DX - 2,
+                    cell_rows * SLOT_DY - 2))
+    return out
 
 
 def eye_group(reg, p):
     p.group = "eye"
-    cells = centred_grid(9, 3, AREA_Y0 + 6, 112, 96)
-    marks = []
-    for n, (x, y) in enumerate(cells, 1):
+    cells = big_cells(9, 3, 2, 2)
+    marks, buttons = [], []
+    for n, (x, y, w, h) in enumerate(cells, 1):
         colour = doll.drawn_colour(doll.IRIS_FILL, EYE_COLOURS[n - 1])
-        sid = swatch_button(reg, f"swatch_eye_{n:02}", colour)
-        p.place(sid, f"eye_color_{n:02}", x + 28, y + 44, False)
+        # the eye mark shows through a window on the right half of the button
+        sid = swatch_button(reg, f"swatch_eye_{n:02}", colour, r=22, w=w, h=h, card=CARD,
+                            window=(26, 0, 27), at=(-26, 0))
+        buttons.append((sid, x + w / 2, y + h / 2))
         mark = reg.symbol(f"mark_eye_{n:02}")
         m = mark.state()
-        m.ellipse(0, 0, 21, 17, fill=(255, 255, 255), stroke=doll.EYE_LINE, sw=2)
-        m.circle(0, 1, 12, fill=colour, stroke=shade(colour, 0.6), sw=2)
-        marks.append((mark.id, x + 80, y + 44))
-    for n, (sid, x, y) in enumerate(marks, 1):
-        p.place(sid, f"eye{n:02}", x, y, False)
+        m.circle(0, 0, 27, fill=(255, 250, 252))
+        m.ellipse(0, 0, 23, 18, fill=(255, 255, 255), stroke=doll.EYE_LINE, sw=2.5)
+        m.circle(0, 1, 13, fill=colour, stroke=shade(colour, 0.6), sw=2)
+        marks.append((mark.id, x + w / 2 + 26, y + h / 2))
     pupil = reg.symbol("mark_pupil")
     m = pupil.state()
-    m.circle(0, 1.5, 6, fill=(34, 22, 34))
-    m.circle(-4, -4, 3.2, fill=(255, 255, 255))
-    m.circle(4, 6, 1.6, fill=(255, 255, 255))
+    m.circle(0, 1.5, 6.5, fill=(34, 22, 34))
+    m.circle(-4, -4, 3.4, fill=(255, 255, 255))
+    m.circle(4, 6, 1.7, fill=(255, 255, 255))
+    # the buttons take the presses: they lie above the marks, which show through their windows
+    for n, (sid, x, y) in enumerate(marks, 1):
+        p.place(sid, f"eye{n:02}", x, y, False)
     for n, (_, x, y) in enumerate(marks, 1):
         p.place("mark_pupil", f"pupila{n:02}", x, y, False)
+    for n, (sid, x, y) in enumerate(buttons, 1):
+        p.place(sid, f"eye_color_{n:02}", x, y, False)
 
 
 def eyeshadow_group(reg, p):
@@ -305,38 +405,40 @@ def eyeshadow_group(reg, p):
     case = reg.symbol("mark_case")
     m = case.state()
     body = (236, 206, 232)
-    m.rect(-48, -44, 96, 24, rx=10, fill=light(body, 0.4), stroke=shade(body, 0.7), sw=2.5)
-    m.rect(-48, -24, 96, 66, rx=12, fill=body, stroke=shade(body, 0.7), sw=2.5)
-    m.circle(0, 9, 30, fill=shade(body, 0.8))
-    cells = centred_grid(9, 3, AREA_Y0 + 6, 112, 104)
+    m.rect(-56, -54, 112, 26, rx=12, fill=light(body, 0.4), stroke=shade(body, 0.7), sw=2.5)
+    m.rect(-56, -30, 112, 84, rx=14, fill=body, stroke=shade(body, 0.7), sw=2.5)
+    m.circle(0, 12, 36, fill=shade(body, 0.8))
+    cells = big_cells(9, 3, 2, 2)
     skin = doll.drawn_colour(doll.SKIN_FILL, doll.SKIN_TINT)
-    for n, (x, y) in enumerate(cells, 1):
-        p.place("mark_case", f"case{n:02}", x + 56, y + 52, False)
-    for n, (x, y) in enumerate(cells, 1):
+    for n, (x, y, w, h) in enumerate(cells, 1):
+        p.place("mark_case", f"case{n:02}", x + w / 2, y + h / 2, False)
+    for n, (x, y, w, h) in enumerate(cells, 1):
         shown = doll.drawn_colour(doll.SHADOW_GREY, SHADOW_COLOURS[n - 1])
         colour = tuple(round(doll.SHADOW_ALPHA * a + (1 - doll.SHADOW_ALPHA) * b)
                        for a, b in zip(shown, skin))
         sw = reg.symbol(f"swatch_shadow_{n:02}")
         s = sw.state()
-        s.circle(0, 0, 26, fill=colour, stroke=shade(colour, 0.75), sw=2.5)
-        s.ellipse(-9, -10, 8, 5, fill=(255, 255, 255), op=0.4)
-        p.place(sw.id, f"eyeshadow{n:02}", x + 56, y + 61, False)
+        s.rect(-w / 2, -h / 2, w, h, fill=(0, 0, 0), fop=0)  # the whole compact takes the press
+        s.circle(0, 12, 31, fill=colour, stroke=shade(colour, 0.75), sw=2.5)
+        s.ellipse(-10, 1, 9, 5.5, fill=(255, 255, 255), op=0.4)
+        p.place(sw.id, f"eyeshadow{n:02}", x + w / 2, y + h / 2, False)
 
 
 def lips_group(reg, p):
     p.group = "lips"
     lip_ct = tint_ct(doll.LIP_TINT)
     skin = doll.drawn_colour(doll.SKIN_FILL, doll.SKIN_TINT)
-    cells = grid(3, 3, AREA_X0 + 6, AREA_Y0 + 6, 112, 0) + grid(2, 2, AREA_X0 + 62, AREA_Y0 + 100, 112, 0)
-    for n, (x, y) in enumerate(cells, 1):
+    for n, (x, y, w, h) in enumerate(big_cells(5, 2, 3, 2), 1):
         sid = f"swatch_lips_{n:02}"
         s = reg.symbol(sid)
         c = s.state()
-        c.rect(0, 0, 104, 84, rx=14, fill=light(skin, 0.7), stroke=CARD_LINE, sw=2)
+        c.rect(0, 0, w, h, rx=16, fill=light(skin, 0.7), stroke=CARD_LINE, sw=2)
         box = Box()
         box.union(reg.get(doll.LOOKS["lips", n]).bbox())
-        k = 3
-        tx, ty = 52 - box.cx * k, 42 - box.cy * k
+        box.union(reg.get(doll.LOOKS["teeth", n]).bbox())
+        tx, ty, k = fit(c, box, 0, 0, w, h, margin=22)
+        k = min(k, 4.2)
+        tx, ty = w / 2 - box.cx * k, h / 2 - box.cy * k
         c.use(doll.LOOKS["lips", n], "lips", tx, ty, k, color=lip_ct)
         c.use(doll.LOOKS["teeth", n], "teeth", tx, ty, k)
         p.place(sid, f"lips{n:02}", x, y, False)
@@ -345,54 +447,60 @@ def lips_group(reg, p):
 def garment_groups(reg, p):
     for category, count in GARMENTS:
         p.group = category
-        for n, (x, y) in enumerate(centred_grid(count, 5, AREA_Y0 + 4, 64, 64), 1):
+        for n, (x, y) in enumerate(slots(count), 1):
             style, tint = item_style_and_tint(category, n)
             ct = tint_ct(tint) if tint != (0, 0, 0) else None
-            sid = item_symbol(reg, f"item_{category}{n:02}", 60, 60,
-                              [(garment_look(category, style), ct)])
+            margin = 1 if category == "shoes" else 3
+            sid = item_symbol(reg, f"item_{category}{n:02}", SLOT_W, SLOT_H,
+                              [(garment_look(category, style), ct)], margin)
             p.place(sid, f"{category}{n:02}", x, y, False)
 
 
 def skin_group(reg, p):
     p.group = "skintone"
-    cells = grid(4, 4, AREA_X0 + 3, AREA_Y0 + 8, 85, 0) + grid(3, 3, AREA_X0 + 45, AREA_Y0 + 96, 85, 0)
-    for n, (x, y) in enumerate(cells, 1):
+    for n, (x, y, w, h) in enumerate(big_cells(7, 3, 2, 2), 1):
         colour = doll.drawn_colour(doll.SKIN_FILL, SKIN_COLOURS[n - 1])
         s = reg.symbol(f"swatch_skin_{n:02}")
         c = s.state()
-        c.circle(0, 4, 36, fill=shade(colour, 0.6), op=0.3)
-        c.circle(0, 0, 36, fill=colour, stroke=shade(colour, 0.7), sw=3)
-        c.ellipse(-12, -14, 10, 6.5, fill=(255, 255, 255), op=0.4)
-        p.place(s.id, f"skin{n:02}", x + 40, y + 40, False)
+        c.rect(-w / 2, -h / 2, w, h, rx=16, fill=CARD, stroke=CARD_LINE, sw=2)
+        c.circle(0, 4, 44, fill=shade(colour, 0.6), op=0.3)
+        c.circle(0, 0, 44, fill=colour, stroke=shade(colour, 0.7), sw=3)
+        c.ellipse(-15, -17, 12, 7.5, fill=(255, 255, 255), op=0.4)
+        p.place(s.id, f"skin{n:02}", x + w / 2, y + h / 2, False)
 
 
 def extra_group(reg, p):
     p.group = "extra"
-    for n, (x, y) in enumerate(centred_grid(6, 3, AREA_Y0 + 4, 112, 88), 1):
-        looks = [(doll.LOOKS["extra", n], None)]
-        if n == 2:  # earrings read best on an ear: show them beside the head
-            hair = tint_ct(doll.HAIR_TINT)
-            looks[:0] = [(doll.LOOKS["hair", 4], hair), ("doll_head", tint_ct(doll.SKIN_TINT)),
-                         ("icon_doll_eyes", None), (doll.LOOKS["bang", 5], hair)]
-        sid = item_symbol(reg, f"item_extra{n:02}", 104, 80, looks)
-        p.place(sid, f"extra{n:02}", x + 4, y, False)
-    cells = centred_grid(6, 6, AREA_Y0 + 196, 56, 0)
-    # The rings lie under their buttons, so that the whole button takes the press.
+    cells = big_cells(6, 3, 2, 2, first_row=1)
+    # The rings lie under their buttons and show through their windows, so that the whole
+    # button takes the press.
     ring = reg.symbol("mark_ring")
-    ring.state().circle(0, 0, 25.5, stroke=(226, 186, 96), sw=4)
-    for n, (x, y) in enumerate(cells, 1):
-        p.place("mark_ring", f"c_button{n:02}", x + 28, y + 30, False)
-    for n, (x, y) in enumerate(cells, 1):
+    ring.state().circle(0, 0, 38, stroke=(226, 186, 96), sw=5)
+    for n, (x, y, w, h) in enumerate(cells, 1):
+        p.place("mark_ring", f"c_button{n:02}", x + w / 2, y + h / 2, False)
+    for n, (x, y, w, h) in enumerate(cells, 1):
         colour = offset(doll.ACCESSORY, ACCESSORY_COLOURS[n - 1])
-        sid = swatch_button(reg, f"swatch_accessory_{n:02}", colour)
-        p.place(sid, f"c_button{n:02}_bt", x + 28, y + 30, False)
+        sid = swatch_button(reg, f"swatch_accessory_{n:02}", colour, r=30, w=w, h=h, card=CARD,
+                            window=(0, 0, 44))
+        p.place(sid, f"c_button{n:02}_bt", x + w / 2, y + h / 2, False)
+    # the items above the swatches, as in the hair group
+    for n, (x, y, w, h) in enumerate(big_cells(6, 6, 1, 1), 1):
+        # earrings alone, large: on a head they read as a hairstyle
+        sid = item_symbol(reg, f"item_extra{n:02}", w, h, [(doll.LOOKS["extra", n], None)],
+                          margin=4 if n != 2 else 10)
+        p.place(sid, f"extra{n:02}", x, y, False)
 
 
 def build(reg):
     panel = reg.symbol("main_menu_88")
     c = panel.state()
-    c.rect(PANEL_X0, 4, PANEL_X1 - PANEL_X0, 592, rx=18, fill=CREAM, stroke=(236, 206, 176), sw=3)
-    c.line(PANEL_X0 + 12, 116, PANEL_X1 - 12, 116, (236, 206, 176), sw=2.5)
+    c.rect(PANEL_X0, 2, PANEL_X1 - PANEL_X0, 596, rx=18, fill=CREAM, stroke=(236, 206, 176), sw=3)
+    c.line(PANEL_X0 + 12, 124.5, PANEL_X1 - 12, 124.5, (236, 206, 176), sw=2.5)
+    # every slot's frame: the items leave them when dragged
+    for row in range(ROWS):
+        for col in range(COLS):
+            x, y = slot(col, row)
+            c.rect(x + 1, y + 1, SLOT_W - 2, SLOT_H - 2, rx=10, fill=SLOT, stroke=SLOT_LINE, sw=2)
     tab_buttons(reg, c)
     p = Panel(c)
     hair_group(reg, p)

@@ -1,0 +1,326 @@
+// The real art, checked in the real game on the real package: every control is big enough for a
+// finger, the facts that art and game share agree, the intro and the result screen move, and
+// the package keeps to its budget. The measured sizes are printed, so that the run shows them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/render/renderer.h"
+#include "tools/play/session.h"
+
+namespace dressup {
+namespace {
+
+using display::Point;
+using display::Rect;
+using display::Rgba;
+using display::ViewRef;
+
+constexpr double kFinger = 56;          // stage units: about 30 CSS pixels on a stretched phone
+constexpr double kLabelCap = 14 * 0.7;  // the cap height of 14-unit type in the bundled font
+
+std::string numbered(std::string_view prefix, int n, std::string_view suffix = {}) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02d", n);
+  return std::string(prefix) + digits + std::string(suffix);
+}
+
+class ArtTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    play::SessionOptions options;
+    options.content = DRESSUP_TEST_APPLI_PAK;
+    session_ = std::make_unique<play::Session>(std::move(options));
+    ASSERT_TRUE(session_->sceneRoot()) << "the game scene did not load";
+  }
+
+  void run(std::string_view command) {
+    std::vector<std::string> out = session_->run(command);
+    EXPECT_TRUE(out.empty()) << command << ": " << (out.empty() ? "" : out[0]);
+  }
+  ViewRef view(std::string_view path) {
+    ViewRef v = session_->find(path);
+    EXPECT_TRUE(v) << "no view " << path;
+    return v;
+  }
+  Rect box(std::string_view path) {
+    std::optional<Rect> b = view(path).bounds(session_->sceneRoot());
+    EXPECT_TRUE(b) << path << " draws nothing";
+    return b.value_or(Rect{});
+  }
+  display::ColorTransform ct(std::string_view path) { return view(path).colorTransform(); }
+
+  // The screen as the player sees it, at one pixel a stage unit.
+  const render::Image& frame() {
+    if (!image_) image_ = std::make_unique<render::Image>(800, 664);
+    renderer_.drawFrame(session_->stage(), *image_);
+    return *image_;
+  }
+  Rgba at(const render::Image& image, Point stagePoint) {
+    Point p = session_->toScreen(stagePoint);
+    return image.pixel(int(std::lround(p.x)), int(std::lround(p.y)));
+  }
+  // A point of the doll's own coordinates on the stage.
+  Point onDoll(double x, double y) {
+    ViewRef doll = view("scenario/body");
+    return {doll.x() + doll.scaleX() * x, doll.y() + doll.scaleY() * y};
+  }
+
+  // Each control of `paths` is at least a finger in both directions, and a press at the middle
+  // of each edge of its box (two units inside) reaches it: the hit area spans the box, round
+  // and rounded corners aside.
+  void expectFingerSized(const std::string& screen, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+      Rect b = box(path);
+      std::printf("%-12s %-40s %5.1f x %5.1f\n", screen.c_str(), path.c_str(), b.width(),
+                  b.height());
+      EXPECT_GE(b.width(), kFinger) << path;
+      EXPECT_GE(b.height(), kFinger) << path;
+      ViewRef control = view(path);
+      double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
+      for (Point corner :
+           {Point{b.x0 + 2, cy}, Point{b.x1 - 2, cy}, Point{cx, b.y0 + 2}, Point{cx, b.y1 - 4}}) {
+        ViewRef hit = session_->stage().hitTarget(session_->toScreen(corner));
+        while (hit && hit != control) hit = hit.parent();
+        EXPECT_TRUE(hit) << path << " does not take a press at " << corner.x << "," << corner.y;
+      }
+    }
+  }
+
+  std::unique_ptr<play::Session> session_;
+  render::Renderer renderer_;
+  std::unique_ptr<render::Image> image_;
+};
+
+std::vector<std::string> range(std::string_view prefix, int count, std::string_view suffix = {}) {
+  std::vector<std::string> out;
+  for (int n = 1; n <= count; ++n) out.push_back(numbered(prefix, n, suffix));
+  return out;
+}
+
+const std::vector<std::string> kTabs = {"hair",  "hl",    "eye",     "eyeshadow",
+                                        "lips",  "tops",  "bottoms", "shoes",
+                                        "socks", "dress", "extra",   "skintone"};
+
+TEST_F(ArtTest, EveryControlIsAFingerWide) {
+  expectFingerSized(
+      "intro",
+      {"play_button/play_bt", "credits_mc/credits_bt", "mySoundButton",
+       "play_button/buythisdoll_mc/buythisdoll_bt", "play_button/googleplay_mc/googleplay_bt",
+       "play_button/brimsel_logo_mc/brimsel_logo_bt", "play_button/brimsel_mc/brimsel_bt",
+       "play_button/tollup_mc/tollup_bt", "play_button/yir_mc/yir_bt"});
+  run("press credits_mc/credits_bt");
+  expectFingerSized("intro", {"credits_mc/closecredits_bt"});
+  run("press credits_mc/closecredits_bt");
+  run("press play_button/play_bt");
+  std::vector<std::string> tabs;
+  for (const std::string& t : kTabs) tabs.push_back("main_menu/" + t + "_bt");
+  expectFingerSized("dressing", tabs);
+  expectFingerSized("dressing",
+                    {"other_menu/shuffle_bt", "other_menu/reset_bt", "other_menu/done_bt"});
+  struct Group {
+    std::string tab;
+    std::vector<std::vector<std::string>> members;
+  };
+  const std::vector<Group> groups = {
+      {"hair", {range("bang", 6), range("hair", 6), range("hair_color_", 32)}},
+      {"hl", {range("hl_color_", 17), {"delete_hl_bt", "add_hl_bt"}}},
+      {"eye", {range("eye_color_", 9)}},
+      {"eyeshadow", {range("eyeshadow", 9)}},
+      {"lips", {range("lips", 5)}},
+      {"tops", {range("tops", 30)}},
+      {"bottoms", {range("bottoms", 30)}},
+      {"shoes", {range("shoes", 30)}},
+      {"socks", {range("socks", 20)}},
+      {"dress", {range("dress", 30)}},
+      {"extra", {range("extra", 6), range("c_button", 6, "_bt")}},
+      {"skintone", {range("skin", 7)}},
+  };
+  for (const Group& g : groups) {
+    run("press main_menu/" + g.tab + "_bt");
+    std::vector<std::string> paths;
+    for (const auto& names : g.members)
+      for (const std::string& n : names) paths.push_back("main_menu/" + n);
+    expectFingerSized(g.tab, paths);
+  }
+  run("press other_menu/done_bt");
+  expectFingerSized("result",
+                    {"save_menu/replay_bt", "save_menu/moregames_bt",
+                     "save_menu/picture_button/save_bt", "save_menu/credits02_mc/credits02_bt"});
+  run("press save_menu/credits02_mc/credits02_bt");
+  expectFingerSized("result", {"save_menu/credits02_mc/closecredits_bt"});
+}
+
+// The label is the tab's lowest ink in its text colour; its height is measured on the screen.
+TEST_F(ArtTest, TabLabelsAreReadable) {
+  run("press play_button/play_bt");
+  const render::Image& image = frame();
+  for (const std::string& t : kTabs) {
+    Rect b = box("main_menu/" + t + "_bt");
+    int top = -1, bottom = -1;
+    double mid = (b.y0 + b.y1) / 2;
+    for (double y = mid + 8; y < b.y1 - 2; y += 1) {
+      bool ink = false;
+      for (double x = b.x0 + 3; x < b.x1 - 3 && !ink; x += 1) {
+        Rgba p = at(image, {x, y});
+        ink = p.r < 150 && p.g < 100 && p.b < 150;  // the plum of the labels
+      }
+      if (ink) {
+        if (top < 0) top = int(y);
+        bottom = int(y);
+      }
+    }
+    double height = top < 0 ? 0 : bottom - top + 1;
+    std::printf("tab label    %-40s %5.1f high\n", (t + "_bt").c_str(), height);
+    EXPECT_GE(height, kLabelCap - 1) << t;
+  }
+}
+
+// The art's start-up colours are the ones the game's own handlers bring back.
+TEST_F(ArtTest, DefaultColoursAreTheGames) {
+  struct Layer {
+    std::string path;
+    std::string restore;  // the press that brings the game's default back
+  };
+  const std::vector<Layer> layers = {
+      {"hair", "scenario/body/hair"},
+      {"bang", "scenario/body/hair"},
+      {"eyes/eye01", "scenario/body/eyes"},
+      {"eyes/eye02", "scenario/body/eyes"},
+      {"head", "scenario/body/body"},
+      {"body", "scenario/body/body"},
+      {"lips", "scenario/body/lips"},
+      {"eyes/eyeshadow01", "other_menu/reset_bt"},
+      {"eyes/eyeshadow02", "other_menu/reset_bt"},
+  };
+  std::vector<display::ColorTransform> art;
+  for (const Layer& l : layers) art.push_back(ct("scenario/body/" + l.path));
+  display::ColorTransform eyebrows = ct("scenario/body/eyebrows");
+  run("press play_button/play_bt");
+  run("press main_menu/hair_color_05");  // every default below is then written by the game
+  run("press main_menu/skintone_bt");
+  run("press main_menu/skin06");
+  for (size_t i = 0; i < layers.size(); ++i) run("press " + layers[i].restore);
+  for (size_t i = 0; i < layers.size(); ++i) {
+    display::ColorTransform game = ct("scenario/body/" + layers[i].path);
+    EXPECT_EQ(art[i], game) << layers[i].path;
+  }
+  // the eyebrows start in the hair colour
+  EXPECT_EQ(std::make_tuple(eyebrows.ro, eyebrows.go, eyebrows.bo),
+            std::make_tuple(art[0].ro, art[0].go, art[0].bo));
+}
+
+// The doll stands where the game puts her back on replay.
+TEST_F(ArtTest, TheDollsHomeIsTheGames) {
+  Point art{view("scenario/body").x(), view("scenario/body").y()};
+  run("press play_button/play_bt");
+  run("press other_menu/done_bt");
+  run("press save_menu/replay_bt");
+  EXPECT_EQ(view("scenario/body").x(), art.x);
+  EXPECT_EQ(view("scenario/body").y(), art.y);
+}
+
+// Each garment's thumbnail carries the colour that dropping it gives the doll.
+TEST_F(ArtTest, ThumbnailsWearTheColourTheyGive) {
+  run("press play_button/play_bt");
+  struct Category {
+    std::string word, tab, layer;
+    int count;
+  };
+  for (const Category& c :
+       {Category{"tops", "tops", "tops", 30}, Category{"bottoms", "bottoms", "bottoms", 30},
+        Category{"dress", "dress", "tops", 30}, Category{"shoes", "shoes", "shoes", 30},
+        Category{"socks", "socks", "socks", 20}}) {
+    run("press main_menu/" + c.tab + "_bt");
+    for (int n = 1; n <= c.count; ++n) {
+      std::string item = numbered(c.word, n);
+      run("drag main_menu/" + item + " 225 330");
+      display::ColorTransform worn = ct("scenario/body/" + c.layer);
+      display::ColorTransform shown = ct("main_menu/" + item + "/look");
+      EXPECT_EQ(std::make_tuple(shown.ro, shown.go, shown.bo),
+                std::make_tuple(worn.ro, worn.go, worn.bo))
+          << item;
+    }
+  }
+}
+
+// A swatch's face shows the colour that its press gives the doll's layer, on the screen.
+TEST_F(ArtTest, SwatchesShowTheColourTheyGive) {
+  run("press play_button/play_bt");
+  run("press main_menu/extra_bt");
+  run("drag main_menu/extra04 225 330");  // the bow, to show the accessory colour
+  struct Family {
+    std::string tab;
+    std::vector<std::string> swatches;
+    Point onLayer;  // a point of the layer's main fill, in the doll's coordinates
+  };
+  const std::vector<Family> families = {
+      {"hair", range("hair_color_", 32), {0, 20}},
+      {"eye", range("eye_color_", 9), {-29, 71.5}},
+      {"skintone", range("skin", 7), {-25, 95}},
+      {"extra", range("c_button", 6, "_bt"), {50, 14}},
+  };
+  for (const Family& f : families) {
+    run("press main_menu/" + f.tab + "_bt");
+    for (const std::string& s : f.swatches) {
+      run("press main_menu/" + s);
+      const render::Image& image = frame();
+      Rect b = box("main_menu/" + s);
+      // the colour circle: the centre of a one-slot swatch, the left of a wider one
+      Point face = b.width() > 100 ? Point{b.x0 + b.width() / 4 + 4, (b.y0 + b.y1) / 2}
+                                   : Point{(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
+      if (f.tab == "skintone" || f.tab == "extra") face = {(b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2};
+      Rgba swatch = at(image, face);
+      Rgba doll = at(image, onDoll(f.onLayer.x, f.onLayer.y));
+      EXPECT_NEAR(swatch.r, doll.r, 3) << s;
+      EXPECT_NEAR(swatch.g, doll.g, 3) << s;
+      EXPECT_NEAR(swatch.b, doll.b, 3) << s;
+    }
+  }
+}
+
+// Pixels that differ between two frames a quarter of a second apart, outside the doll.
+int movedOutsideTheDoll(const render::Image& a, const render::Image& b, Rect doll) {
+  int moved = 0;
+  for (int y = 64; y < 664; ++y)
+    for (int x = 0; x < 800; ++x) {
+      if (doll.contains({double(x), double(y - 64)})) continue;
+      moved += !(a.pixel(x, y) == b.pixel(x, y));
+    }
+  return moved;
+}
+
+TEST_F(ArtTest, TheIntroAndTheResultMove) {
+  auto twoFrames = [&](const std::string& screen) {
+    Rect doll = box("scenario/body");
+    render::Image first(800, 664), second(800, 664);
+    render::Renderer r;
+    r.drawFrame(session_->stage(), first);
+    run("advance 250");
+    render::Renderer r2;
+    r2.drawFrame(session_->stage(), second);
+    int moved = movedOutsideTheDoll(first, second, doll);
+    std::printf("%-8s %d pixels outside the doll change in 250 ms\n", screen.c_str(), moved);
+    EXPECT_GT(moved, 1500) << screen;
+  };
+  twoFrames("intro");
+  run("press play_button/play_bt");
+  run("press other_menu/done_bt");
+  twoFrames("result");
+}
+
+TEST_F(ArtTest, ThePackageKeepsToItsBudget) {
+  auto bytes = std::filesystem::file_size(DRESSUP_TEST_APPLI_PAK);
+  std::printf("Appli.pak: %ju bytes of 2 MiB\n", uintmax_t(bytes));
+  EXPECT_LE(bytes, 2u << 20);
+}
+
+}  // namespace
+}  // namespace dressup
