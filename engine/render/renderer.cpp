@@ -48,7 +48,15 @@ IntRect coreOf(const DrawnLook& look, const CachedLook& entry) {
 }  // namespace
 
 struct Renderer::Impl {
-  explicit Impl(RendererOptions o) : options(o), cache(o.cacheBudgetBytes) {}
+  explicit Impl(RendererOptions o)
+      : options(o), cache(o.cacheBudgetBytes ? o.cacheBudgetBytes : budgetFor(o, 0, 0)) {}
+
+  static size_t budgetFor(const RendererOptions& o, int width, int height) {
+    if (o.cacheBudgetBytes) return o.cacheBudgetBytes;
+    const double frame = 4.0 * width * height;
+    const size_t wanted = std::max(kMinCacheBytes, static_cast<size_t>(o.cacheFrames * frame));
+    return std::min(wanted, std::max<size_t>(o.cacheCeilingBytes, 1));
+  }
 
   RendererOptions options;
   LookCache cache;
@@ -165,7 +173,8 @@ struct Renderer::Impl {
           cairo_rectangle(cr, part.x, part.y, part.width, part.height);
           cairo_fill(cr);
         }
-      } else if (entry.tooLarge) {
+      } else {
+        // Too large to keep, or no room beside this frame's other looks.
         drawInTiles(cr, look, region);
       }
     }
@@ -185,6 +194,8 @@ FrameStats Renderer::drawFrame(display::Stage& stage, Image& target) {
   if (!full && revision == d.revision) return stats;
 
   size_t rasterisedBefore = d.cache.rasterised();
+  d.cache.setBudget(Impl::budgetFor(d.options, target.width(), target.height()));
+  d.cache.beginUse();
   std::vector<DrawnLook> now = d.placeAll(collectDrawItems(stage.root(), true));
   IntRect whole{0, 0, target.width(), target.height()};
   std::vector<IntRect> damage =
@@ -217,6 +228,10 @@ size_t Renderer::cacheBytes() const {
   return impl_->cache.bytes();
 }
 
+size_t Renderer::cacheBudget() const {
+  return impl_->cache.budget();
+}
+
 const RendererOptions& Renderer::options() const {
   return impl_->options;
 }
@@ -224,6 +239,7 @@ const RendererOptions& Renderer::options() const {
 Image Renderer::snapshot(display::ViewRef view, int width, int height, display::Rgba background) {
   Image image(width, height);
   if (image.width() == 0) return image;
+  impl_->cache.beginUse();
   std::vector<DrawnLook> looks = impl_->placeAll(collectDrawItems(view, false));
   cairo_surface_t* surface = surfaceOf(image);
   ContextPtr cr(cairo_create(surface));

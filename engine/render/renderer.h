@@ -41,8 +41,15 @@ class Image {
   std::unique_ptr<Impl> impl_;
 };
 
+// The look cache's budget never falls below this while it follows the screen.
+inline constexpr size_t kMinCacheBytes = 64u << 20;
+
 struct RendererOptions {
-  size_t cacheBudgetBytes = 64u << 20;
+  // A fixed budget for the look cache; 0: the budget follows the target, `cacheFrames` times its
+  // bytes, at least kMinCacheBytes, at most `cacheCeilingBytes` (the platform's share for it).
+  size_t cacheBudgetBytes = 0;
+  double cacheFrames = 4;
+  size_t cacheCeilingBytes = 512u << 20;
   display::Rgba clearColor{255, 255, 255, 255};  // what shows where nothing is drawn
 };
 
@@ -70,6 +77,7 @@ class Renderer {
   void invalidateAll();
 
   size_t cacheBytes() const;
+  size_t cacheBudget() const;  // in force since the last frame
   const RendererOptions& options() const;
 
   // One view's subtree in its own coordinates (its own matrix and colour transform not applied)

@@ -85,5 +85,70 @@ TEST(CacheTest, LookLargerThanTheBudgetIsStillDrawn) {
   EXPECT_LE(renderer.cacheBytes(), 1000u);
 }
 
+TEST(CacheTest, BudgetFollowsTheTargetWithinItsFloorAndCeiling) {
+  Stage stage;
+  LibraryPtr lib = fourTiles();
+  stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer follows;
+  Image small(100, 30), large(4000, 3000);
+  follows.drawFrame(stage, small);
+  EXPECT_EQ(follows.cacheBudget(), kMinCacheBytes);
+  follows.drawFrame(stage, large);
+  EXPECT_EQ(follows.cacheBudget(), 4u * 4 * 4000 * 3000);  // four frames
+  Renderer capped({.cacheCeilingBytes = 100u << 20});
+  capped.drawFrame(stage, large);
+  EXPECT_EQ(capped.cacheBudget(), 100u << 20);
+}
+
+// A steady screen keeps its rasters when a look that does not fit beside them comes and goes.
+TEST(CacheTest, LookThatDoesNotFitNeverFlushesTheScreen) {
+  Stage stage;
+  std::vector<Symbol> symbols;
+  std::vector<display::Placement> children;
+  for (uint8_t i = 0; i < 4; ++i) {
+    Look tile =
+        look({shape(rectPath(0, 0, 20, 20), solid({static_cast<uint8_t>(60 * i), 90, 200, 255}))});
+    symbols.push_back(viewSymbol("tile" + std::to_string(i), {state(tile)}));
+    children.push_back(place("t" + std::to_string(i), i, Matrix::translate(2 + 24 * i, 2)));
+  }
+  Look big = look({shape(rectPath(0, 0, 36, 36), solid({200, 30, 30, 255}))});
+  symbols.push_back(viewSymbol("big", {state(big)}));
+  children.push_back(place("big", 4, Matrix::translate(10, 10), {}, false));
+  symbols.push_back(viewSymbol("scene", {state({}, children)}));
+  LibraryPtr lib = makeLibrary(std::move(symbols));
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+
+  // The four tiles take 6400 bytes; the big look's 5184 would fit alone, not beside them.
+  Renderer renderer({11400});
+  Image screen(100, 60);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 4u);
+  scene.child("big").setVisible(true);
+  ASSERT_TRUE(renderer.drawFrame(stage, screen).drew);
+  EXPECT_EQ(screen.pixel(20, 40), (Rgba{200, 30, 30, 255}));  // drawn uncached
+  scene.child("big").setVisible(false);
+  renderer.invalidateAll();
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
+  EXPECT_EQ(screen.pixel(20, 40), (Rgba{255, 255, 255, 255}));
+}
+
+// The opaque part of a raster is copied without blending: a see-through hole away from the
+// middle must not be taken for part of it.
+TEST(CacheTest, HoleOffTheMiddleShowsWhatLiesBehind) {
+  Path card = rectPath(0, 0, 100, 80);
+  Path hole = rectPath(70, 10, 20, 20);
+  card.verbs.insert(card.verbs.end(), hole.verbs.begin(), hole.verbs.end());
+  card.points.insert(card.points.end(), hole.points.begin(), hole.points.end());
+  Look l = look({shape(card, solid({20, 120, 40, 255}), std::nullopt, FillRule::EvenOdd)});
+  LibraryPtr lib = makeLibrary(
+      {viewSymbol("card", {state(l)}), viewSymbol("scene", {state({}, {place("c", 0)})})});
+  Stage stage;
+  stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer renderer;
+  Image screen(100, 80);
+  renderer.drawFrame(stage, screen);
+  EXPECT_EQ(screen.pixel(80, 20), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(screen.pixel(50, 40), (Rgba{20, 120, 40, 255}));
+}
+
 }  // namespace
 }  // namespace dressup::render
