@@ -24,9 +24,14 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
   }
   display::Stage stage;
   display::EventLoop loop(stage);
-  render::Renderer renderer;
+  render::Renderer renderer({.cacheCeilingBytes = desktop->memoryForLooks()});
   platform::Services services = desktop->services();
   shell::Main shell(loop, services);
+  // Between events, the looks that the stage holds hidden (what a press shows next) are
+  // rasterised ahead, so that the press draws from the cache.
+  desktop->setIdleWork([&](display::TimeMs sliceMs) {
+    return renderer.warm(render::hiddenViews(stage), static_cast<double>(sliceMs));
+  });
   if (hooks.afterPresent) desktop->setPresentHook([&] { hooks.afterPresent(stage, services); });
   return desktop->run(loop, renderer, hooks.script);
 }

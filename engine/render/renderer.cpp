@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/render/cairo_handles.h"
 #include "engine/render/damage.h"
@@ -234,6 +235,52 @@ size_t Renderer::cacheBudget() const {
 
 const RendererOptions& Renderer::options() const {
   return impl_->options;
+}
+
+bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
+  Impl& d = *impl_;
+  const auto start = std::chrono::steady_clock::now();
+  auto elapsedMs = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
+  for (const WarmView& w : views) {
+    if (!w.view.alive()) continue;
+    display::ViewRef parent = w.view.parent();
+    const display::Matrix parentMatrix = parent ? parent.globalMatrix() : display::Matrix{};
+    const display::ColorTransform parentColor =
+        parent ? parent.globalColorTransform() : display::ColorTransform{};
+    const display::Matrix device = parentMatrix * w.matrix.value_or(w.view.matrix());
+    const display::ColorTransform color = w.view.colorTransform().concat(parentColor);
+    for (const DrawItem& item : collectDrawItems(w.view, false, device, color)) {
+      auto placement = place(item.look, item.matrix, item.color);
+      if (!placement) continue;
+      CachedLook& entry = d.cache.find(placement->key);
+      if (entry.surface || isEmpty(entry.box)) continue;
+      if (elapsedMs() >= sliceMs) return true;
+      d.cache.surface(placement->key, entry);  // too large or no room: left for its frame
+    }
+  }
+  return false;
+}
+
+std::vector<WarmView> hiddenViews(display::Stage& stage) {
+  std::vector<WarmView> out;
+  std::vector<display::ViewRef> level{stage.root()};
+  while (!level.empty()) {
+    std::vector<display::ViewRef> next;
+    for (display::ViewRef v : level) {
+      for (size_t i = 0; i < v.childCount(); ++i) {
+        display::ViewRef c = v.childAt(i);
+        if (c.visible())
+          next.push_back(c);
+        else
+          out.push_back({c, std::nullopt});
+      }
+    }
+    level = std::move(next);
+  }
+  return out;
 }
 
 Image Renderer::snapshot(display::ViewRef view, int width, int height, display::Rgba background) {

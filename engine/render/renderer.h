@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,13 @@ struct RendererOptions {
   display::Rgba clearColor{255, 255, 255, 255};  // what shows where nothing is drawn
 };
 
+// A view whose looks are wanted soon: drawn as if shown, with `matrix` as its own matrix when
+// given (a zoom it will have), else its present one; hidden descendants stay out.
+struct WarmView {
+  display::ViewRef view;
+  std::optional<display::Matrix> matrix;
+};
+
 struct FrameStats {
   bool drew = false;            // false: nothing changed, nothing drawn
   std::vector<IntRect> damage;  // the regions redrawn, in target pixels
@@ -72,6 +80,11 @@ class Renderer {
   // Draws the stage's root into `target`: the whole image on the first frame or after a size
   // change, else only the damaged region.
   FrameStats drawFrame(display::Stage& stage, Image& target);
+  // Rasterises ahead of time, into the cache, the looks the views will draw once shown, in the
+  // order given, for about `sliceMs`; true while some are left. It never makes room by dropping
+  // what the last frame drew, and stops once nothing more fits beside it.
+  bool warm(const std::vector<WarmView>& views, double sliceMs);
+
   // The next frame redraws everything. Needed only when the target's pixels were changed by
   // someone else; a different target image, stage or size is noticed without it.
   void invalidateAll();
@@ -89,6 +102,10 @@ class Renderer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The views that the stage holds hidden under shown parents (what a press may show next),
+// nearest the root first: what to warm when nothing else is known.
+std::vector<WarmView> hiddenViews(display::Stage& stage);
 
 // The screen as a flat SVG: every visible look with its final matrix and colours.
 std::string exportSvg(display::Stage& stage, int width, int height);

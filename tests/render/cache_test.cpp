@@ -131,6 +131,27 @@ TEST(CacheTest, LookThatDoesNotFitNeverFlushesTheScreen) {
   EXPECT_EQ(screen.pixel(20, 40), (Rgba{255, 255, 255, 255}));
 }
 
+TEST(CacheTest, WarmedViewsShowWithoutRasterising) {
+  Stage stage;
+  LibraryPtr lib = fourTiles();
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  scene.child("c").setVisible(false);
+  scene.child("d").setVisible(false);
+  Renderer renderer;
+  Image screen(100, 30);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 2u);
+  std::vector<WarmView> hidden = hiddenViews(stage);
+  ASSERT_EQ(hidden.size(), 2u);
+  // Warmed where it will be: d moves by a subpixel step when shown.
+  hidden[1].matrix = Matrix::translate(2 + 24 * 3 + 0.5, 2);
+  EXPECT_FALSE(renderer.warm(hidden, 1000));
+  scene.child("c").setVisible(true);
+  scene.child("d").setVisible(true);
+  scene.child("d").setX(2 + 24 * 3 + 0.5);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
+  EXPECT_EQ(screen.pixel(3 + 24 * 2, 10), (Rgba{120, 90, 200, 255}));
+}
+
 // The opaque part of a raster is copied without blending: a see-through hole away from the
 // middle must not be taken for part of it.
 TEST(CacheTest, HoleOffTheMiddleShowsWhatLiesBehind) {

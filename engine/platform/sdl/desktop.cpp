@@ -367,6 +367,12 @@ void Desktop::setPresentHook(std::function<void()> hook) {
   impl_->presentHook = std::move(hook);
 }
 
+size_t Desktop::memoryForLooks() const {
+  // An eighth of the memory, never under the renderer's floor nor over 1 GiB.
+  const size_t mib = static_cast<size_t>(std::max(0, SDL_GetSystemRAM()));
+  return std::clamp<size_t>((mib << 20) / 8, render::kMinCacheBytes, size_t{1} << 30);
+}
+
 void Desktop::setIdleWork(std::function<bool(display::TimeMs)> work) {
   impl_->idleWork = std::move(work);
   impl_->idleWorkLeft = true;

@@ -61,6 +61,9 @@ class Desktop {
   // once. False when the run is over (the game quit or the window closed).
   bool step(display::EventLoop& loop, render::Renderer& renderer);
 
+  // What the renderer's look cache may take at most, from the machine's memory.
+  size_t memoryForLooks() const;
+
   // Called after each presented frame.
   void setPresentHook(std::function<void()> hook);
 
