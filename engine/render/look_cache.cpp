@@ -160,7 +160,7 @@ IntRect opaqueCore(cairo_surface_t* s) {
 
 }  // namespace
 
-cairo_surface_t* LookCache::surface(const LookKey& key, CachedLook& entry) {
+cairo_surface_t* LookCache::surface(const LookKey& key, CachedLook& entry, bool evict) {
   if (entry.surface) {
     rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
     return entry.surface.get();
@@ -170,7 +170,8 @@ cairo_surface_t* LookCache::surface(const LookKey& key, CachedLook& entry) {
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, entry.box.width);
   const size_t pixelBytes = static_cast<size_t>(stride) * entry.box.height;
   // One look may take half the budget at most, so that it always leaves room for others.
-  if (pixelBytes > budget_ / 2 || !makeRoom(pixelBytes)) return nullptr;
+  if (pixelBytes > budget_ / 2) return nullptr;
+  if (evict ? !makeRoom(pixelBytes) : bytes_ + pixelBytes > budget_) return nullptr;
   SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, entry.box.width, entry.box.height));
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   {

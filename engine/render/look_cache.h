@@ -81,7 +81,9 @@ class LookCache {
   CachedLook& find(const LookKey& key);
   // The entry's surface, rasterised when missing; null when it is too large to keep or does not
   // fit beside the current use's looks (the caller draws it uncached).
-  cairo_surface_t* surface(const LookKey& key, CachedLook& entry);
+  // With `evict` false it only fills free room (warming ahead must not push out what may be
+  // needed sooner).
+  cairo_surface_t* surface(const LookKey& key, CachedLook& entry, bool evict = true);
 
   size_t bytes() const { return bytes_; }            // of the rasters, which the budget bounds
   size_t rasterised() const { return rasterised_; }  // total cache misses

@@ -258,7 +258,7 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
       CachedLook& entry = d.cache.find(placement->key);
       if (entry.surface || isEmpty(entry.box)) continue;
       if (elapsedMs() >= sliceMs) return true;
-      d.cache.surface(placement->key, entry);  // too large or no room: left for its frame
+      d.cache.surface(placement->key, entry, false);  // no free room: left for its frame
     }
   }
   return false;

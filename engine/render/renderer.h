@@ -81,8 +81,8 @@ class Renderer {
   // change, else only the damaged region.
   FrameStats drawFrame(display::Stage& stage, Image& target);
   // Rasterises ahead of time, into the cache, the looks the views will draw once shown, in the
-  // order given, for about `sliceMs`; true while some are left. It never makes room by dropping
-  // what the last frame drew, and stops once nothing more fits beside it.
+  // order given, for about `sliceMs`; true while some are left. It only fills the cache's free
+  // room: nothing is dropped for a look that may never show.
   bool warm(const std::vector<WarmView>& views, double sliceMs);
 
   // The next frame redraws everything. Needed only when the target's pixels were changed by
