@@ -160,41 +160,71 @@ IntRect opaqueCore(cairo_surface_t* s) {
 
 }  // namespace
 
-cairo_surface_t* LookCache::surface(const LookKey& key, CachedLook& entry, bool evict) {
-  if (entry.surface) {
-    rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
-    return entry.surface.get();
-  }
-  if (entry.box.width <= 0 || entry.box.height <= 0) return nullptr;
-  if (entry.box.width > kMaxSurfaceSide || entry.box.height > kMaxSurfaceSide) return nullptr;
-  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, entry.box.width);
-  const size_t pixelBytes = static_cast<size_t>(stride) * entry.box.height;
+namespace {
+
+size_t rasterBytes(const IntRect& box) {
+  return static_cast<size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, box.width)) *
+         box.height;
+}
+
+}  // namespace
+
+bool LookCache::admit(CachedLook& entry, bool evict) {
+  if (entry.surface || entry.pixelBytes) return false;  // kept, or being painted
+  if (entry.box.width <= 0 || entry.box.height <= 0) return false;
+  if (entry.box.width > kMaxSurfaceSide || entry.box.height > kMaxSurfaceSide) return false;
+  const size_t pixelBytes = rasterBytes(entry.box);
   // One look may take half the budget at most, so that it always leaves room for others.
-  if (pixelBytes > budget_ / 2) return nullptr;
-  if (evict ? !makeRoom(pixelBytes) : bytes_ + pixelBytes > budget_) return nullptr;
-  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, entry.box.width, entry.box.height));
-  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  if (pixelBytes > budget_ / 2) return false;
+  if (evict ? !makeRoom(pixelBytes) : bytes_ + pixelBytes > budget_) return false;
+  entry.pixelBytes = pixelBytes;  // held for it until store()
+  bytes_ += pixelBytes;
+  return true;
+}
+
+LookCache::Raster LookCache::paint(const LookKey& key, const IntRect& box) {
+  Raster out;
+  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width, box.height));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return out;
   {
     ContextPtr cr(cairo_create(s.get()));
-    Placement at{key, -entry.box.x, -entry.box.y};
+    Placement at{key, -box.x, -box.y};
     cairo_matrix_t m = toCairo(drawingMatrix(at));
     cairo_set_matrix(cr.get(), &m);
     paintLook(cr.get(), *key.look, key.color);
   }
   cairo_surface_flush(s.get());
-  entry.core = opaqueCore(s.get());
+  out.core = opaqueCore(s.get());
+  out.surface = std::move(s);
+  return out;
+}
+
+cairo_surface_t* LookCache::store(const LookKey& key, CachedLook& entry, Raster raster) {
+  if (!raster.surface) {
+    bytes_ -= entry.pixelBytes;
+    entry.pixelBytes = 0;
+    return nullptr;
+  }
+  entry.core = raster.core;
   if (entry.core.width > 0) {
     entry.opaque.reset(cairo_image_surface_create_for_data(
-        cairo_image_surface_get_data(s.get()), CAIRO_FORMAT_RGB24, entry.box.width,
-        entry.box.height, cairo_image_surface_get_stride(s.get())));
+        cairo_image_surface_get_data(raster.surface.get()), CAIRO_FORMAT_RGB24, entry.box.width,
+        entry.box.height, cairo_image_surface_get_stride(raster.surface.get())));
   }
-  entry.surface = std::move(s);
-  entry.pixelBytes = pixelBytes;
-  bytes_ += pixelBytes;
+  entry.surface = std::move(raster.surface);
   rasterLru_.push_front(key);
   entry.rasterLru = rasterLru_.begin();
   ++rasterised_;
   return entry.surface.get();
+}
+
+cairo_surface_t* LookCache::surface(const LookKey& key, CachedLook& entry, bool evict) {
+  if (entry.surface) {
+    rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
+    return entry.surface.get();
+  }
+  if (!admit(entry, evict)) return nullptr;
+  return store(key, entry, paint(key, entry.box));
 }
 
 void LookCache::dropRaster(CachedLook& entry) {

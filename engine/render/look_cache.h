@@ -55,7 +55,7 @@ struct CachedLook {
   // blending. Declared after `surface`, whose memory it shares, so that it goes first.
   IntRect core;
   SurfacePtr opaque;
-  size_t pixelBytes = 0;  // of `surface`, 0 without one
+  size_t pixelBytes = 0;  // of `surface`, or held for it while it is painted; else 0
   uint64_t lastUse = 0;   // the use (frame) that last found it
   std::list<LookKey>::iterator lru;
   std::list<LookKey>::iterator rasterLru;  // valid while `surface` is set
@@ -84,6 +84,17 @@ class LookCache {
   // With `evict` false it only fills free room (warming ahead must not push out what may be
   // needed sooner).
   cairo_surface_t* surface(const LookKey& key, CachedLook& entry, bool evict = true);
+
+  // The same in three steps, so that the painting can run on other threads: admit() makes room
+  // (false: draw it uncached), paint() is safe for different looks at once, store() keeps the
+  // result (or, with a null raster, gives the room back).
+  struct Raster {
+    SurfacePtr surface;
+    IntRect core;
+  };
+  bool admit(CachedLook& entry, bool evict);
+  static Raster paint(const LookKey& key, const IntRect& box);
+  cairo_surface_t* store(const LookKey& key, CachedLook& entry, Raster raster);
 
   size_t bytes() const { return bytes_; }            // of the rasters, which the budget bounds
   size_t rasterised() const { return rasterised_; }  // total cache misses

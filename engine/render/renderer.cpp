@@ -1,7 +1,15 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <system_error>
+#include <vector>
+
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
 
 #include "engine/render/cairo_handles.h"
 #include "engine/render/damage.h"
@@ -44,6 +52,28 @@ IntRect coreOf(const DrawnLook& look, const CachedLook& entry) {
   if (!entry.opaque) return {};
   return {look.box.x + entry.core.x, look.box.y + entry.core.y, entry.core.width,
           entry.core.height};
+}
+
+// Runs `work` on up to `jobs` threads, this one included; each call takes jobs until none is left.
+void runOnPainters(size_t jobs, const std::function<void()>& work) {
+#ifndef __EMSCRIPTEN__
+  constexpr size_t kMaxPainters = 8;
+  const size_t painters =
+      std::min({jobs, kMaxPainters, static_cast<size_t>(std::thread::hardware_concurrency())});
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < painters; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads: this one does the rest
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+#else
+  (void)jobs;
+  work();
+#endif
 }
 
 }  // namespace
@@ -125,6 +155,39 @@ struct Renderer::Impl {
     cairo_fill(cr);
   }
 
+  // Rasterises the looks from `first` on that meet the region and are not cached yet, several at
+  // once: a cold frame costs what its largest look costs, not the sum.
+  void paintMissing(const std::vector<DrawnLook>& looks, size_t first,
+                    const std::vector<IntRect>& region) {
+    struct Job {
+      const LookKey* key;
+      CachedLook* entry;
+    };
+    std::vector<Job> jobs;
+    for (size_t i = first; i < looks.size(); ++i) {
+      bool meets = false;
+      for (const IntRect& r : region) meets = meets || overlaps(r, looks[i].box);
+      if (!meets) continue;
+      CachedLook& entry = cache.find(looks[i].placement.key);
+      if (cache.admit(entry, true)) jobs.push_back({&looks[i].placement.key, &entry});
+    }
+    if (jobs.empty()) return;
+    // The largest first, so that no painter is left with a big one at the end.
+    std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+      return static_cast<long long>(a.entry->box.width) * a.entry->box.height >
+             static_cast<long long>(b.entry->box.width) * b.entry->box.height;
+    });
+    std::vector<LookCache::Raster> rasters(jobs.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+        rasters[i] = LookCache::paint(*jobs[i].key, jobs[i].entry->box);
+    };
+    runOnPainters(jobs.size(), work);
+    for (size_t i = 0; i < jobs.size(); ++i)
+      cache.store(*jobs[i].key, *jobs[i].entry, std::move(rasters[i]));
+  }
+
   // Draws the looks that meet the region (already cut by cr's clip) over `background`.
   void compose(cairo_t* cr, const std::vector<DrawnLook>& looks, const std::vector<IntRect>& region,
                display::Rgba background) {
@@ -154,6 +217,7 @@ struct Renderer::Impl {
         cairo_rectangle(cr, part.x, part.y, part.width, part.height);
       cairo_fill(cr);
     }
+    paintMissing(looks, first, region);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     for (size_t i = first; i < looks.size(); ++i) {
       const DrawnLook& look = looks[i];
