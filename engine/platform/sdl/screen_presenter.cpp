@@ -104,9 +104,24 @@ class SurfacePresenter final : public ScreenPresenter {
     shownOn_ = screen;
     if (rects.empty()) return;
     SurfaceCanvas canvas(screen);
+    // The frame is opaque: where the screen keeps the same 32-bit layout (the alpha byte unused
+    // or ignored) rows are copied as they are, which SDL's converting blit would not do.
+    const Uint32 format = screen->format->format;
+    const bool sameLayout = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
     for (SDL_Rect r : rects) {
-      SDL_Rect to = r;
-      SDL_BlitSurface(frameSurface_.get(), &r, screen, &to);
+      if (sameLayout && SDL_LockSurface(screen) == 0) {
+        for (int y = r.y; y < r.y + r.h; ++y) {
+          std::memcpy(static_cast<Uint8*>(screen->pixels) + static_cast<size_t>(y) * screen->pitch +
+                          static_cast<size_t>(r.x) * 4,
+                      frame_->pixels() + static_cast<size_t>(y) * frame_->stride() +
+                          static_cast<size_t>(r.x) * 4,
+                      static_cast<size_t>(r.w) * 4);
+        }
+        SDL_UnlockSurface(screen);
+      } else {
+        SDL_Rect to = r;
+        SDL_BlitSurface(frameSurface_.get(), &r, screen, &to);
+      }
       SDL_SetClipRect(screen, &r);
       drawAdPlaceholders(canvas, screen->w, screen->h, ads);
     }
