@@ -199,6 +199,34 @@ LookCache::Raster LookCache::paint(const LookKey& key, const IntRect& box) {
   return out;
 }
 
+SurfacePtr LookCache::blankRaster(const IntRect& box) {
+  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width, box.height));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  return s;
+}
+
+void LookCache::paintRows(cairo_surface_t* raster, const LookKey& key, const IntRect& box,
+                          int firstRow, int rows) {
+  // A surface of its own over the band's rows: painters of other bands share no cairo object.
+  const int stride = cairo_image_surface_get_stride(raster);
+  SurfacePtr band(cairo_image_surface_create_for_data(
+      cairo_image_surface_get_data(raster) + static_cast<size_t>(firstRow) * stride,
+      CAIRO_FORMAT_ARGB32, box.width, rows, stride));
+  if (cairo_surface_status(band.get()) != CAIRO_STATUS_SUCCESS) return;
+  {
+    ContextPtr cr(cairo_create(band.get()));
+    Placement at{key, -box.x, -box.y - firstRow};
+    cairo_matrix_t m = toCairo(drawingMatrix(at));
+    cairo_set_matrix(cr.get(), &m);
+    paintLook(cr.get(), *key.look, key.color);
+  }
+  cairo_surface_flush(band.get());
+}
+
+IntRect LookCache::coreOf(cairo_surface_t* raster) {
+  return opaqueCore(raster);
+}
+
 cairo_surface_t* LookCache::store(const LookKey& key, CachedLook& entry, Raster raster) {
   if (!raster.surface) {
     bytes_ -= entry.pixelBytes;

@@ -94,6 +94,12 @@ class LookCache {
   };
   bool admit(CachedLook& entry, bool evict);
   static Raster paint(const LookKey& key, const IntRect& box);
+  // paint() in parts, for large looks: a cleared raster, then bands of its rows painted each on
+  // its own (at once on several threads), then its opaque core.
+  static SurfacePtr blankRaster(const IntRect& box);
+  static void paintRows(cairo_surface_t* raster, const LookKey& key, const IntRect& box,
+                        int firstRow, int rows);
+  static IntRect coreOf(cairo_surface_t* raster);
   cairo_surface_t* store(const LookKey& key, CachedLook& entry, Raster raster);
 
   size_t bytes() const { return bytes_; }            // of the rasters, which the budget bounds

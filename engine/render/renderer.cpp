@@ -177,13 +177,66 @@ struct Renderer::Impl {
       return static_cast<long long>(a.entry->box.width) * a.entry->box.height >
              static_cast<long long>(b.entry->box.width) * b.entry->box.height;
     });
+    // A look much larger than the painters' fair share is painted in bands of rows, each its own
+    // task (bands repeat the look's path work, so only where one look would hold up the rest).
+    // The bands depend on the look alone, never on the frame, so its pixels always come out the
+    // same.
+    constexpr long long kBandedArea = 512 * 512;
+    constexpr int kMaxBands = 8;
+    struct Task {
+      size_t job;
+      int firstRow, rows;  // rows 0: the whole look
+    };
+    auto area = [](const IntRect& r) { return static_cast<long long>(r.width) * r.height; };
+    auto bandsOf = [&](const IntRect& box) {
+      return area(box) < kBandedArea
+                 ? 1
+                 : static_cast<int>(std::min<long long>(kMaxBands, area(box) / kBandedArea));
+    };
     std::vector<LookCache::Raster> rasters(jobs.size());
+    std::vector<Task> tasks;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      const IntRect& box = jobs[i].entry->box;
+      const int bands = jobs.size() == 1 || i == 0 ? bandsOf(box) : 1;
+      if (bands <= 1) {
+        tasks.push_back({i, 0, 0});
+        continue;
+      }
+      rasters[i].surface = LookCache::blankRaster(box);
+      if (!rasters[i].surface) continue;
+      const int rows = (box.height + bands - 1) / bands;
+      for (int y = 0; y < box.height; y += rows)
+        tasks.push_back({i, y, std::min(rows, box.height - y)});
+    }
     std::atomic<size_t> next{0};
     auto work = [&] {
-      for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
-        rasters[i] = LookCache::paint(*jobs[i].key, jobs[i].entry->box);
+      for (size_t t; (t = next.fetch_add(1)) < tasks.size();) {
+        const Task& task = tasks[t];
+        const Job& job = jobs[task.job];
+        if (task.rows == 0) {
+          rasters[task.job] = LookCache::paint(*job.key, job.entry->box);
+        } else {
+          LookCache::paintRows(rasters[task.job].surface.get(), *job.key, job.entry->box,
+                               task.firstRow, task.rows);
+        }
+      }
     };
-    runOnPainters(jobs.size(), work);
+    runOnPainters(tasks.size(), work);
+    // The cores of the banded looks, which need all their rows.
+    std::vector<size_t> banded;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      const IntRect& box = jobs[i].entry->box;
+      if (rasters[i].surface && bandsOf(box) > 1 && (jobs.size() == 1 || i == 0)) {
+        // Painted through other surfaces: cairo must forget that it was created clear.
+        cairo_surface_mark_dirty(rasters[i].surface.get());
+        banded.push_back(i);
+      }
+    }
+    next = 0;
+    runOnPainters(banded.size(), [&] {
+      for (size_t b; (b = next.fetch_add(1)) < banded.size();)
+        rasters[banded[b]].core = LookCache::coreOf(rasters[banded[b]].surface.get());
+    });
     for (size_t i = 0; i < jobs.size(); ++i)
       cache.store(*jobs[i].key, *jobs[i].entry, std::move(rasters[i]));
   }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/cairo_handles.h"
+#include "engine/render/look_painter.h"
 #include "engine/render/renderer.h"
 #include "tests/render/fixtures.h"
 
@@ -150,6 +152,43 @@ TEST(CacheTest, WarmedViewsShowWithoutRasterising) {
   scene.child("d").setX(2 + 24 * 3 + 0.5);
   EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
   EXPECT_EQ(screen.pixel(3 + 24 * 2, 10), (Rgba{120, 90, 200, 255}));
+}
+
+// A large look is painted in bands of rows on several threads; it must come out as it does
+// painted whole.
+TEST(CacheTest, LargeLookPaintedInBandsMatchesOnePaint) {
+  constexpr int kSize = 1120;
+  Look disc = look({shape(
+      circlePath({550, 550}, 540),
+      radial({550, 550}, 0, {550, 550}, 540, {{0, {250, 200, 40, 255}}, {1, {40, 90, 200, 200}}}),
+      stroke({30, 30, 30, 255}, 9, LineJoin::Round))});
+  LibraryPtr lib = makeLibrary(
+      {viewSymbol("disc", {state(disc)}),
+       viewSymbol("scene", {state({}, {place("d", 0, Matrix::translate(10.25, 5.5))})})});
+  Stage stage;
+  stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer banded;
+  Image a(kSize, kSize);
+  EXPECT_EQ(banded.drawFrame(stage, a).looksRasterised, 1u);
+  // The same look painted in one go over white, by cairo alone.
+  Image b(kSize, kSize);
+  {
+    cairo_t* cr = cairo_create(surfaceOf(b));
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_matrix_t m = toCairo(Matrix::translate(10.25, 5.5));
+    cairo_set_matrix(cr, &m);
+    paintLook(cr, disc, {});
+    cairo_destroy(cr);
+  }
+  int worst = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      Rgba p = a.pixel(x, y), q = b.pixel(x, y);
+      for (auto [u, v] : {std::pair{p.r, q.r}, {p.g, q.g}, {p.b, q.b}, {p.a, q.a}})
+        worst = std::max(worst, std::abs(u - v));
+    }
+  EXPECT_LE(worst, 2);
 }
 
 // The opaque part of a raster is copied without blending: a see-through hole away from the
