@@ -173,13 +173,13 @@ TEST(CacheTest, LargeLookPaintedInBandsMatchesOnePaint) {
   // The same look painted in one go over white, by cairo alone.
   Image b(kSize, kSize);
   {
-    cairo_t* cr = cairo_create(surfaceOf(b));
+    ContextPtr owner(cairo_create(surfaceOf(b)));
+    cairo_t* cr = owner.get();
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_matrix_t m = toCairo(Matrix::translate(10.25, 5.5));
     cairo_set_matrix(cr, &m);
     paintLook(cr, disc, {});
-    cairo_destroy(cr);
   }
   int worst = 0;
   for (int y = 0; y < kSize; ++y)
