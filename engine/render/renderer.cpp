@@ -177,10 +177,9 @@ struct Renderer::Impl {
       return static_cast<long long>(a.entry->box.width) * a.entry->box.height >
              static_cast<long long>(b.entry->box.width) * b.entry->box.height;
     });
-    // A look much larger than the painters' fair share is painted in bands of rows, each its own
-    // task (bands repeat the look's path work, so only where one look would hold up the rest).
-    // The bands depend on the look alone, never on the frame, so its pixels always come out the
-    // same.
+    // A large look is painted in bands of rows, each its own task, so that it does not hold up
+    // the rest (each band repeats the look's path work: few and tall ones). The bands depend on
+    // the look's size alone, so its pixels come out the same whenever it is painted.
     constexpr long long kBandedArea = 512 * 512;
     constexpr int kMaxBands = 8;
     struct Task {
@@ -197,7 +196,7 @@ struct Renderer::Impl {
     std::vector<Task> tasks;
     for (size_t i = 0; i < jobs.size(); ++i) {
       const IntRect& box = jobs[i].entry->box;
-      const int bands = jobs.size() == 1 || i == 0 ? bandsOf(box) : 1;
+      const int bands = bandsOf(box);
       if (bands <= 1) {
         tasks.push_back({i, 0, 0});
         continue;
@@ -226,7 +225,7 @@ struct Renderer::Impl {
     std::vector<size_t> banded;
     for (size_t i = 0; i < jobs.size(); ++i) {
       const IntRect& box = jobs[i].entry->box;
-      if (rasters[i].surface && bandsOf(box) > 1 && (jobs.size() == 1 || i == 0)) {
+      if (rasters[i].surface && bandsOf(box) > 1) {
         // Painted through other surfaces: cairo must forget that it was created clear.
         cairo_surface_mark_dirty(rasters[i].surface.get());
         banded.push_back(i);
