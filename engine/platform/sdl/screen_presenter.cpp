@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
 
 #include "engine/platform/sdl/ad_placeholders.h"
 #include "engine/platform/sdl/sdl_handles.h"
@@ -78,6 +83,7 @@ class TexturePresenter final : public ScreenPresenter {
 class SurfacePresenter final : public ScreenPresenter {
  public:
   explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
+  ~SurfacePresenter() override { finishTouching(); }
 
   ScreenSize pixelSize() const override {
     SDL_Surface* s = SDL_GetWindowSurface(window_);
@@ -88,6 +94,7 @@ class SurfacePresenter final : public ScreenPresenter {
   void present(const std::vector<render::IntRect>& damage, bool whole,
                const AdPlaceholders& ads) override {
     if (!frame_) return;
+    finishTouching();
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
     if (!screen) return;
     const int w = std::min(frame_->width(), screen->w), h = std::min(frame_->height(), screen->h);
@@ -145,10 +152,39 @@ class SurfacePresenter final : public ScreenPresenter {
     }
     SDL_SetSurfaceBlendMode(frameSurface_.get(), SDL_BLENDMODE_NONE);
     stale_ = true;
+    touchScreen();
     return true;
   }
 
+  // A new window surface costs a page fault per page on its first copy (tens of ms at 4K): a
+  // helper touches its pages while the first frame is painted, and is done before it is shown.
+  void touchScreen() {
+#ifndef __EMSCRIPTEN__
+    finishTouching();
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    if (!screen || !screen->pixels || SDL_MUSTLOCK(screen)) return;
+    auto* first = static_cast<volatile Uint8*>(screen->pixels);
+    const size_t bytes = static_cast<size_t>(screen->pitch) * screen->h;
+    try {
+      toucher_ = std::thread([first, bytes] {
+        for (size_t at = 0; at < bytes; at += 4096) first[at] = first[at];
+      });
+    } catch (const std::system_error&) {
+      // No thread: the first copy takes the faults.
+    }
+#endif
+  }
+
+  void finishTouching() {
+#ifndef __EMSCRIPTEN__
+    if (toucher_.joinable()) toucher_.join();
+#endif
+  }
+
   SDL_Window* window_;
+#ifndef __EMSCRIPTEN__
+  std::thread toucher_;
+#endif
   SurfaceHandle frameSurface_;
   const SDL_Surface* shownOn_ = nullptr;
 };
