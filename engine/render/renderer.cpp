@@ -220,7 +220,11 @@ struct Renderer::Impl {
         }
       }
     };
-    runOnPainters(tasks.size(), work);
+    // Helpers cost tens of microseconds to start: worth it only for much to paint.
+    constexpr long long kAreaForHelpers = 256 * 256;
+    long long total = 0;
+    for (const Job& job : jobs) total += area(job.entry->box);
+    runOnPainters(total >= kAreaForHelpers ? tasks.size() : 1, work);
     // The cores of the banded looks, which need all their rows.
     std::vector<size_t> banded;
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -360,6 +364,9 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
   };
+  // Warming fills free room only: with none left there is nothing to do.
+  constexpr size_t kLeastRoom = 64u << 10;
+  if (d.cache.bytes() + kLeastRoom > d.cache.budget()) return false;
   for (const WarmView& w : views) {
     if (!w.view.alive()) continue;
     display::ViewRef parent = w.view.parent();

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "engine/platform/jpeg/jpeg_encoder.h"
-#include "engine/platform/sdl/ad_placeholders.h"
 #include "engine/platform/sdl/desktop_services.h"
 #include "engine/platform/sdl/input_translator.h"
 #include "engine/platform/sdl/mixer_audio.h"
