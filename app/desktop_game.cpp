@@ -1,5 +1,7 @@
 #include "app/desktop_game.h"
 
+#include "app/next_views.h"
+
 #include <cstdio>
 #include <string>
 
@@ -25,9 +27,14 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
   }
   display::Stage stage;
   display::EventLoop loop(stage);
-  render::Renderer renderer;
+  render::Renderer renderer({.cacheCeilingBytes = desktop->memoryForLooks()});
   platform::Services services = desktop->services();
   shell::Main shell(loop, services);
+  // Between events, what a press may show next is rasterised ahead, so that the press draws
+  // from the cache.
+  desktop->setIdleWork([&](display::TimeMs sliceMs) {
+    return renderer.warm(nextViews(stage), static_cast<double>(sliceMs));
+  });
   if (hooks.afterPresent) desktop->setPresentHook([&] { hooks.afterPresent(stage, services); });
   return desktop->run(loop, renderer, hooks.script);
 }

@@ -1,154 +1,158 @@
-// The renderer on the dressing screen at 1920 x 1080: a warm full redraw against a memset of the
-// frame, a cold first frame, a frame while one item is dragged, and frames drawn while idle.
-// bench/render/run.sh prints them as ratios. With the play session and build/bin/Appli.pak the
-// screen is the real game's after a press on the play button; otherwise a synthetic stand-in.
+// The renderer on the real game's dressing screen (after a press on play) at 1920 x 1080 and
+// 3840 x 2160: a warm full redraw against an out-of-cache copy of the frame, a cold first frame,
+// a frame while one item is dragged, frames drawn while idle, and the first frame after the press
+// on play (the intro drawn, and warmed where the renderer can). At 1600 x 1200 and 3840 x 2880,
+// a cold render of the screen against librsvg drawing the same screen's flat SVG, in process,
+// with the two pictures compared. bench/render/run.sh prints them as ratios.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "bench/render/synthetic_screen.h"
 #include "engine/render/renderer.h"
-
-#ifdef DRESSUP_BENCH_WITH_SESSION
+#ifdef DRESSUP_BENCH_WARMS
+#include "app/next_views.h"
+#endif
 #include "tools/play/session.h"
+
+#ifdef DRESSUP_BENCH_WITH_RSVG
+#include <cairo.h>
+#include <librsvg/rsvg.h>
 #endif
 
 namespace dressup::render {
 namespace {
 
-constexpr int kWidth = 1920, kHeight = 1080;
+std::filesystem::path contentFile() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "Appli.pak";
+}
 
-// The screen under test, built once for every benchmark.
+std::unique_ptr<play::Session> newSession(int width, int height) {
+  play::SessionOptions options;
+  options.content = contentFile();
+  options.screen = {width, height};
+  auto session = std::make_unique<play::Session>(options);
+  session->settle();
+  return session;
+}
+
+display::ViewRef findNamed(display::ViewRef v, std::string_view name) {
+  if (!v) return {};
+  if (v.name() == name && v.visibleOnStage()) return v;
+  for (size_t i = 0; i < v.childCount(); ++i)
+    if (auto found = findNamed(v.childAt(i), name)) return found;
+  return {};
+}
+
+// The dressing screen at one size, built once, with the first hair item pressed for dragging.
 class Screen {
  public:
-  static Screen& get() {
-    static Screen screen;
-    return screen;
+  static Screen& get(int width, int height) {
+    static std::map<std::pair<int, int>, std::unique_ptr<Screen>> screens;
+    auto& s = screens[{width, height}];
+    if (!s) s.reset(new Screen(width, height));
+    return *s;
   }
-  display::Stage& stage() { return *stagePtr_; }
-  const std::string& kind() const { return label_; }
+  display::Stage& stage() { return session_->stage(); }
+  play::Session& session() { return *session_; }
+  bool ok() const { return session_->sceneRoot().alive(); }
 
   // Moves the dragged item one pixel right or left, as a pointer move during a drag does.
   void dragStep() {
     pointer_.x += step_;
     step_ = -step_;
-    if (dragged_) {
-      stage().pointerMove(pointer_);
-    } else if (item_) {
-      item_.setX(item_.x() + (step_ > 0 ? -1.0 : 1.0) / item_.parent().globalMatrix().xx);
-    }
+    stage().pointerMove(pointer_);
   }
 
  private:
-  Screen() {
-#ifdef DRESSUP_BENCH_WITH_SESSION
-    std::error_code error;
-    auto folder = std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-    if (std::filesystem::exists(folder / "Appli.pak")) {
-      play::SessionOptions options;
-      options.content = folder / "Appli.pak";
-      options.screen = {kWidth, kHeight};
-      session_ = std::make_unique<play::Session>(options);
-      session_->settle();
-      if (session_->sceneRoot()) {
-        session_->run("click play_button/play_bt");
-        stagePtr_ = &session_->stage();
-        label_ = "game";
-        startDrag(session_.get());
-        return;
-      }
-      session_.reset();
-    }
-#endif
-    stagePtr_ = &ownStage_;
-    item_ = bench::buildSyntheticScreen(ownStage_, kWidth, kHeight);
-    if (auto at = item_.bounds()) pointer_ = {(at->x0 + at->x1) / 2, (at->y0 + at->y1) / 2};
+  Screen(int width, int height) : session_(newSession(width, height)) {
+    if (!ok()) return;
+    session_->run("click play_button/play_bt");
   }
 
-#ifdef DRESSUP_BENCH_WITH_SESSION
-  // Presses the first hair item (or any visible item of the panel) and keeps the pointer down.
-  void startDrag(play::Session* session) {
-    display::ViewRef menu = session->sceneRoot().child("main_menu"), item;
-    for (const char* name : {"hair01", "bang01", "tops01"}) {
-      if (item) break;
-      item = findNamed(menu, name);
-    }
-    item_ = item;
-    if (!item) return;
-    if (auto p = session->pointOn(item)) {
-      pointer_ = *p;
-      stage().pointerDown(pointer_);
-      dragged_ = stage().dragged().alive();
-    }
-    if (dragged_) label_ = "game, dragging " + item.name();
+ public:
+  bool startDrag() {
+    if (dragging_) return true;
+    display::ViewRef item = findNamed(session_->sceneRoot().child("main_menu"), "hair01");
+    auto p = item ? session_->pointOn(item) : std::nullopt;
+    if (!p) return false;
+    pointer_ = *p;
+    stage().pointerDown(pointer_);
+    dragging_ = stage().dragged().alive();
+    return dragging_;
   }
 
-  static display::ViewRef findNamed(display::ViewRef v, std::string_view name) {
-    if (!v) return {};
-    if (v.name() == name && v.visibleOnStage()) return v;
-    for (size_t i = 0; i < v.childCount(); ++i)
-      if (auto found = findNamed(v.childAt(i), name)) return found;
-    return {};
-  }
-
+ private:
   std::unique_ptr<play::Session> session_;
-#endif
-  display::Stage ownStage_;
-  display::Stage* stagePtr_ = nullptr;
-  std::string label_ = "synthetic";
-  display::ViewRef item_;
   display::Point pointer_;
   double step_ = 1;
-  bool dragged_ = false;
+  bool dragging_ = false;
 };
 
-void BM_MemsetFrame(benchmark::State& state) {
-  std::vector<uint8_t> frame(static_cast<size_t>(kWidth) * kHeight * 4);
-  for (auto _ : state) {
-    std::memset(frame.data(), 0xff, frame.size());
-    benchmark::DoNotOptimize(frame.data());
-    benchmark::ClobberMemory();
-  }
+void sizeLabel(benchmark::State& state) {
+  state.SetLabel(std::to_string(state.range(0)) + "x" + std::to_string(state.range(1)));
 }
-BENCHMARK(BM_MemsetFrame)->Unit(benchmark::kMillisecond);
+
+// A copy of a frame that misses the caches: each round copies into the next of enough frames to
+// overflow them.
+void BM_CopyFrame(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(state.range(0)) * state.range(1) * 4;
+  const size_t count = std::max<size_t>(3, (256u << 20) / bytes);
+  std::vector<std::vector<uint8_t>> frames(count, std::vector<uint8_t>(bytes, 0x7f));
+  size_t i = 0;
+  for (auto _ : state) {
+    std::memcpy(frames[(i + 1) % count].data(), frames[i % count].data(), bytes);
+    benchmark::ClobberMemory();
+    ++i;
+  }
+  sizeLabel(state);
+}
 
 void BM_WarmFullRedraw(benchmark::State& state) {
-  Screen& screen = Screen::get();
+  Screen& screen = Screen::get(state.range(0), state.range(1));
+  if (!screen.ok()) return state.SkipWithError("no game content");
   Renderer renderer;
-  Image frame(kWidth, kHeight);
+  Image frame(state.range(0), state.range(1));
   renderer.drawFrame(screen.stage(), frame);
+  size_t rasterised = 0;
   for (auto _ : state) {
     renderer.invalidateAll();
-    renderer.drawFrame(screen.stage(), frame);
+    rasterised += renderer.drawFrame(screen.stage(), frame).looksRasterised;
   }
-  state.SetLabel(screen.kind());
+  state.counters["looks_rasterised"] = static_cast<double>(rasterised) / state.iterations();
+  state.counters["cache_bytes"] = static_cast<double>(renderer.cacheBytes());
+  sizeLabel(state);
 }
-BENCHMARK(BM_WarmFullRedraw)->Unit(benchmark::kMillisecond);
 
 void BM_ColdFirstFrame(benchmark::State& state) {
-  Screen& screen = Screen::get();
+  Screen& screen = Screen::get(state.range(0), state.range(1));
+  if (!screen.ok()) return state.SkipWithError("no game content");
   size_t bytes = 0, rasterised = 0;
   for (auto _ : state) {
     Renderer renderer;
-    Image frame(kWidth, kHeight);
+    Image frame(state.range(0), state.range(1));
     rasterised = renderer.drawFrame(screen.stage(), frame).looksRasterised;
     bytes = renderer.cacheBytes();
   }
   state.counters["cache_bytes"] = static_cast<double>(bytes);
   state.counters["looks"] = static_cast<double>(rasterised);
-  state.SetLabel(screen.kind());
+  sizeLabel(state);
 }
-BENCHMARK(BM_ColdFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_DragFrame(benchmark::State& state) {
-  Screen& screen = Screen::get();
+  Screen& screen = Screen::get(state.range(0), state.range(1));
+  if (!screen.ok() || !screen.startDrag()) return state.SkipWithError("no item to drag");
   Renderer renderer;
-  Image frame(kWidth, kHeight);
+  Image frame(state.range(0), state.range(1));
   renderer.drawFrame(screen.stage(), frame);
   screen.dragStep();
   renderer.drawFrame(screen.stage(), frame);  // the dragged item's raster is in the cache
@@ -161,21 +165,155 @@ void BM_DragFrame(benchmark::State& state) {
   }
   state.counters["frames_drawn"] = static_cast<double>(drawn) / state.iterations();
   state.counters["damage_px"] = static_cast<double>(area) / state.iterations();
-  state.SetLabel(screen.kind());
+  sizeLabel(state);
 }
-BENCHMARK(BM_DragFrame)->Unit(benchmark::kMillisecond);
 
 void BM_IdleFrame(benchmark::State& state) {
-  Screen& screen = Screen::get();
+  Screen& screen = Screen::get(state.range(0), state.range(1));
+  if (!screen.ok()) return state.SkipWithError("no game content");
   Renderer renderer;
-  Image frame(kWidth, kHeight);
+  Image frame(state.range(0), state.range(1));
   renderer.drawFrame(screen.stage(), frame);
   size_t drawn = 0;
   for (auto _ : state) drawn += renderer.drawFrame(screen.stage(), frame).drew;
   state.counters["frames_drawn"] = static_cast<double>(drawn);
-  state.SetLabel(screen.kind());
+  sizeLabel(state);
 }
-BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+
+// The intro drawn (and warmed while it shows, where the renderer can), then the press on play:
+// the time of the frame that the press makes.
+void BM_FirstFrameAfterPlay(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  size_t rasterised = 0;
+  for (auto _ : state) {
+    auto session = newSession(w, h);
+    if (!session->sceneRoot()) return state.SkipWithError("no game content");
+    Renderer renderer;
+    Image frame(w, h);
+    // The intro as the player sees it, a second in.
+    renderer.drawFrame(session->stage(), frame);
+    for (int tick = 0; tick < 24; ++tick) {
+      session->run("advance 42");
+      renderer.drawFrame(session->stage(), frame);
+    }
+#ifdef DRESSUP_BENCH_WARMS
+    while (renderer.warm(app::nextViews(session->stage()), 4)) {
+    }
+#endif
+    session->run("click play_button/play_bt");
+    const auto start = std::chrono::steady_clock::now();
+    rasterised += renderer.drawFrame(session->stage(), frame).looksRasterised;
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["looks_rasterised"] = static_cast<double>(rasterised) / state.iterations();
+  sizeLabel(state);
+}
+
+#ifdef DRESSUP_BENCH_WITH_RSVG
+// The dressing screen at the size, and its flat SVG, made once.
+struct FlatScreen {
+  std::unique_ptr<play::Session> session;
+  std::string svg;
+  static FlatScreen& get(int w, int h) {
+    static std::map<std::pair<int, int>, FlatScreen> made;
+    FlatScreen& f = made[{w, h}];
+    if (!f.session) {
+      f.session = newSession(w, h);
+      if (f.session->sceneRoot()) {
+        f.session->run("click play_button/play_bt");
+        f.svg = exportSvg(f.session->stage(), w, h);
+      }
+    }
+    return f;
+  }
+};
+
+// librsvg's picture of the SVG over white, as ARGB32 pixels.
+std::vector<uint32_t> rsvgPicture(const std::string& svg, int w, int h) {
+  std::vector<uint32_t> out;
+  GError* error = nullptr;
+  RsvgHandle* handle =
+      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
+  if (!handle) {
+    if (error) g_error_free(error);
+    return out;
+  }
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  RsvgRectangle viewport{0, 0, static_cast<double>(w), static_cast<double>(h)};
+  rsvg_handle_render_document(handle, cr, &viewport, nullptr);
+  cairo_surface_flush(s);
+  const uint8_t* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  out.resize(static_cast<size_t>(w) * h);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&out[static_cast<size_t>(y) * w], data + static_cast<size_t>(y) * stride,
+                static_cast<size_t>(w) * 4);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  g_object_unref(handle);
+  return out;
+}
+
+void BM_ColdScreenOurs(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  FlatScreen& screen = FlatScreen::get(w, h);
+  if (screen.svg.empty()) return state.SkipWithError("no game content");
+  for (auto _ : state) {
+    Renderer renderer;
+    Image frame(w, h);
+    renderer.drawFrame(screen.session->stage(), frame);
+    benchmark::DoNotOptimize(frame.pixels());
+  }
+  // The two pictures, compared: root mean square of the channel differences, in 0..255.
+  Renderer renderer;
+  Image frame(w, h);
+  renderer.drawFrame(screen.session->stage(), frame);
+  std::vector<uint32_t> peer = rsvgPicture(screen.svg, w, h);
+  double sum = 0;
+  for (int y = 0; y < h && !peer.empty(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(frame.pixels() + y * frame.stride());
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = row[x], b = peer[static_cast<size_t>(y) * w + x];
+      for (int shift = 0; shift < 32; shift += 8) {
+        const double d = static_cast<double>((a >> shift) & 0xff) - ((b >> shift) & 0xff);
+        sum += d * d;
+      }
+    }
+  }
+  state.counters["rmse"] = peer.empty() ? -1 : std::sqrt(sum / (4.0 * w * h));
+  sizeLabel(state);
+}
+
+void BM_ColdScreenLibrsvg(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  FlatScreen& screen = FlatScreen::get(w, h);
+  if (screen.svg.empty()) return state.SkipWithError("no game content");
+  for (auto _ : state) benchmark::DoNotOptimize(rsvgPicture(screen.svg, w, h).data());
+  sizeLabel(state);
+}
+#endif
+
+void screens(benchmark::internal::Benchmark* b) {
+  b->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_CopyFrame)->Apply(screens);
+BENCHMARK(BM_WarmFullRedraw)->Apply(screens);
+BENCHMARK(BM_ColdFirstFrame)->Apply(screens);
+BENCHMARK(BM_DragFrame)->Apply(screens);
+BENCHMARK(BM_IdleFrame)->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstFrameAfterPlay)->Apply(screens)->UseManualTime()->Iterations(3);
+#ifdef DRESSUP_BENCH_WITH_RSVG
+void peerScreens(benchmark::internal::Benchmark* b) {
+  b->Args({1600, 1200})->Args({3840, 2880})->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_ColdScreenOurs)->Apply(peerScreens);
+BENCHMARK(BM_ColdScreenLibrsvg)->Apply(peerScreens);
+#endif
 
 }  // namespace
 }  // namespace dressup::render

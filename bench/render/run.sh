@@ -1,96 +1,105 @@
 #!/usr/bin/env bash
-# Prints the renderer's figures, each as a ratio measured in this one run:
-#   warm full redraw of the dressing screen at 1920x1080 against a memset of the frame (<= 15x),
-#   the cold first frame and the cache's bytes after it,
-#   a frame during a drag against a warm full redraw (<= 10%),
-#   frames drawn while nothing changes (0),
-#   `render` to PNG at 1600x1200 as a whole process against rsvg-convert and resvg on the same
-#   screen's flat SVG (ours must be the fastest).
-# Usage: bench/render/run.sh [BUILD_DIR]   (default build/; build it first)
+# Prints the renderer's and the desktop's figures at 1920x1080 and 3840x2160, medians of five
+# runs, each beside what it is measured against in this one run:
+#   warm full redraw of the dressing screen against an out-of-cache copy of the frame,
+#   the cold first frame and the cache after it, a drag frame, frames drawn while idle,
+#   the first frame after the press on play (the intro shown and warmed first),
+#   p99 frame of a scripted 60-s game drawn after every change,
+#   a cold render against librsvg in process on the same screen's flat SVG (1600x1200 and
+#   3840x2880, render only, the two pictures compared by RMSE),
+#   and, under Xvfb, start-up, present per drag frame, CPU per drag step and peak memory
+#   (bench/platform/desktop_bench.py).
+# Usage: bench/render/run.sh [BUILD_DIR [OTHER_BUILD_DIR ...]]   (default build/; build first).
+# With several build folders each figure is measured for all of them in the same run.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="$(cd "${1:-$root/build}" && pwd)"
-bin="$build/bin"
-work="$build/bench-render"
-mkdir -p "$work"
+builds=()
+for b in "${@:-$root/build}"; do
+  builds+=("$(cd "$b" && pwd)")
+  [ -x "${builds[-1]}/bin/render_bench" ] || { echo "no $b/bin/render_bench: build first" >&2; exit 1; }
+  [ -f "${builds[-1]}/bin/Appli.pak" ] || { echo "no $b/bin/Appli.pak: build first" >&2; exit 1; }
+done
 
-[ -x "$bin/render_bench" ] || { echo "no $bin/render_bench: build first" >&2; exit 1; }
+for b in "${builds[@]}"; do
+  mkdir -p "$b/bench-render"
+  "$b/bin/render_bench" --benchmark_format=json --benchmark_min_time=0.3 \
+    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$b/bench-render/bench.json" --benchmark_out_format=json >/dev/null
+  "$b/bin/game_frames_bench" 5 1920x1080 3840x2160 >"$b/bench-render/game.json"
+done
 
-"$bin/render_bench" --benchmark_format=json --benchmark_min_time=0.5 \
-  --benchmark_out="$work/bench.json" --benchmark_out_format=json >/dev/null
+python3 - "${builds[@]}" <<'PY'
+import json, os, sys
 
-# The play commands that lead from the intro to the dressing screen.
-printf 'click play_button/play_bt\n' >"$work/dressing.txt"
-peer=1
-pak="$bin/Appli.pak"
-if [ ! -x "$bin/render" ] || [ ! -f "$pak" ]; then
-  echo "note: no render tool or no $pak; the peer comparison is left out" >&2
-  peer=0
-fi
+builds = sys.argv[1:]
 
-resvg=""
-if [ $peer = 1 ]; then
-  "$bin/render" "$pak" --size 1600x1200 --script "$work/dressing.txt" \
-    --svg "$work/dressing.svg" --out "$work/dressing.png" >/dev/null
-  # resvg from the npm registry, kept under build/ (never committed).
-  if command -v npm >/dev/null; then
-    if [ ! -x "$build/peer/node_modules/.bin/resvg-js" ]; then
-      npm install --silent --no-audit --no-fund --prefix "$build/peer" @resvg/resvg-js-cli \
-        >/dev/null 2>&1 || true
-    fi
-    [ -x "$build/peer/node_modules/.bin/resvg-js" ] && resvg="$build/peer/node_modules/.bin/resvg-js"
-  fi
-  command -v rsvg-convert >/dev/null || echo "note: rsvg-convert missing (apt-get install librsvg2-bin)" >&2
-fi
+def load(b):
+    runs = {}
+    for r in json.load(open(os.path.join(b, "bench-render", "bench.json")))["benchmarks"]:
+        if r.get("aggregate_name") == "median":
+            runs[r["run_name"]] = r
+    games = [json.loads(l) for l in open(os.path.join(b, "bench-render", "game.json")) if l.strip()]
+    return runs, {g["size"]: g for g in games}
 
-python3 - "$work" "$bin" "$pak" "$peer" "$resvg" <<'PY'
-import json, os, shutil, subprocess, sys, time
+data = [load(b) for b in builds]
 
-work, bin_dir, pak, peer, resvg = sys.argv[1:6]
-runs = {b["name"]: b for b in json.load(open(os.path.join(work, "bench.json")))["benchmarks"]}
+def ms(runs, name):
+    r = runs.get(name)
+    if not r:
+        return float("nan")
+    return r["real_time"] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r["time_unit"]]
 
-def ms(name):
-    b = runs[name]
-    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
-    return b["real_time"] * scale
+def row(label, values):
+    print("  %-44s " % label + "   ".join("%-26s" % v for v in values))
 
-screen = runs["BM_WarmFullRedraw"].get("label", "?")
-memset, warm, cold, drag = (ms(n) for n in
-                            ("BM_MemsetFrame", "BM_WarmFullRedraw", "BM_ColdFirstFrame", "BM_DragFrame"))
-cache = runs["BM_ColdFirstFrame"]["cache_bytes"]
-idle = runs["BM_IdleFrame"]["frames_drawn"]
-print(f"screen: dressing screen, 1920x1080 ({screen})")
-print(f"warm full redraw / memset of the frame: {warm / memset:6.2f}x   "
-      f"({warm:.3f} ms / {memset:.3f} ms; target <= 15x)")
-print(f"cold first frame / warm full redraw:     {cold / warm:6.2f}x   "
-      f"({cold:.2f} ms; cache after it {cache / 2**20:.1f} MiB, "
-      f"{runs['BM_ColdFirstFrame']['looks']:.0f} looks)")
-print(f"drag frame / warm full redraw:           {100 * drag / warm:6.2f}%   "
-      f"({drag:.3f} ms, {runs['BM_DragFrame']['damage_px']:.0f} px redrawn; target <= 10%)")
-print(f"frames drawn while idle:                 {idle:6.0f}    "
-      f"(of {runs['BM_IdleFrame']['iterations']} calls; target 0)")
-
-if peer != "1":
-    sys.exit(0)
-
-def best_of(cmd, n=7):
-    times = []
-    for _ in range(n):
-        t = time.perf_counter()
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        times.append(time.perf_counter() - t)
-    return min(times) * 1e3
-
-script = os.path.join(work, "dressing.txt")
-svg = os.path.join(work, "dressing.svg")
-ours = best_of([os.path.join(bin_dir, "render"), pak, "--size", "1600x1200", "--script", script,
-                "--out", os.path.join(work, "ours.png")])
-print(f"peer, 1600x1200 to PNG, whole process (best of 7): render {ours:.1f} ms")
-if shutil.which("rsvg-convert"):
-    t = best_of(["rsvg-convert", "-w", "1600", "-h", "1200", "-o",
-                 os.path.join(work, "rsvg.png"), svg])
-    print(f"  rsvg-convert / render: {t / ours:6.2f}x   ({t:.1f} ms)")
-if resvg:
-    t = best_of([resvg, svg, os.path.join(work, "resvg.png")])
-    print(f"  resvg / render:        {t / ours:6.2f}x   ({t:.1f} ms)")
+print("%-46s " % "figure" + "   ".join("%-26s" % os.path.basename(os.path.dirname(b)) + "/" +
+                                         os.path.basename(b) for b in builds))
+for w, h in ((1920, 1080), (3840, 2160)):
+    s = "%d/%d" % (w, h)
+    print("%dx%d" % (w, h))
+    out = []
+    for runs, _ in data:
+        copy, warm = ms(runs, "BM_CopyFrame/" + s), ms(runs, "BM_WarmFullRedraw/" + s)
+        out.append("%.2fx (%.2f / %.2f ms)" % (warm / copy, warm, copy))
+    row("warm full redraw / out-of-cache frame copy", out)
+    row("  looks re-rasterised per warm redraw",
+        ["%.0f" % runs["BM_WarmFullRedraw/" + s].get("looks_rasterised", float("nan"))
+         for runs, _ in data])
+    row("cold first frame (cache after it)",
+        ["%.1f ms (%.0f MiB)" % (ms(runs, "BM_ColdFirstFrame/" + s),
+                                 runs["BM_ColdFirstFrame/" + s]["cache_bytes"] / 2**20)
+         for runs, _ in data])
+    row("drag frame, renderer only",
+        ["%.3f ms (%.0f px)" % (ms(runs, "BM_DragFrame/" + s), runs["BM_DragFrame/" + s]["damage_px"])
+         for runs, _ in data])
+    row("first frame after the play press",
+        ["%.2f ms (%.0f looks new)" % (ms(runs, "BM_FirstFrameAfterPlay/" + s + "/iterations:3/manual_time"),
+                                       runs["BM_FirstFrameAfterPlay/" + s + "/iterations:3/manual_time"]["looks_rasterised"])
+         for runs, _ in data])
+    size = "%dx%d" % (w, h)
+    row("scripted 60-s game: p99 frame",
+        ["%.2f ms (p50 %.2f, max %.0f)" % (g[size]["p99_ms"], g[size]["p50_ms"], g[size]["max_ms"])
+         for _, g in data])
+    row("  frames over 16.7 ms (of all drawn)",
+        ["%.0f of %.0f" % (g[size]["over_16_7"], g[size]["frames"]) for _, g in data])
+    row("  first frame after the play press",
+        ["%.2f ms" % g[size]["after_play_ms"] for _, g in data])
+print("idle")
+row("frames drawn while nothing changes",
+    ["%.0f" % runs["BM_IdleFrame/1920/1080"]["frames_drawn"] for runs, _ in data])
+print("cold render against librsvg in process, same flat SVG")
+for w, h in ((1600, 1200), (3840, 2880)):
+    s = "%d/%d" % (w, h)
+    out = []
+    for runs, _ in data:
+        ours, peer = ms(runs, "BM_ColdScreenOurs/" + s), ms(runs, "BM_ColdScreenLibrsvg/" + s)
+        rmse = runs.get("BM_ColdScreenOurs/" + s, {}).get("rmse", float("nan"))
+        out.append("%.2fx (%.1f / %.1f ms, RMSE %.2f)" % (ours / peer, ours, peer, rmse))
+    row("%dx%d ours / librsvg" % (w, h), out)
 PY
+
+if command -v Xvfb >/dev/null; then
+  python3 "$root/bench/platform/desktop_bench.py" "${builds[@]}"
+else
+  echo "note: no Xvfb; the desktop figures are left out (scripts/install-deps installs it)" >&2
+fi

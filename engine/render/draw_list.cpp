@@ -24,7 +24,8 @@ bool finite(const Matrix& m) {
 
 }  // namespace
 
-std::vector<DrawItem> collectDrawItems(ViewRef view, bool applyOwn, const Matrix& base) {
+std::vector<DrawItem> collectDrawItems(ViewRef view, bool applyOwn, const Matrix& base,
+                                       const ColorTransform& baseColor) {
   std::vector<DrawItem> items;
   if (!view.alive()) return items;
   struct Pending {
@@ -34,7 +35,7 @@ std::vector<DrawItem> collectDrawItems(ViewRef view, bool applyOwn, const Matrix
     bool own;
   };
   // Depth first, back to front: children are pushed front first so the back one pops next.
-  std::vector<Pending> stack{{view, base, ColorTransform{}, applyOwn}};
+  std::vector<Pending> stack{{view, base, baseColor, applyOwn}};
   while (!stack.empty()) {
     Pending p = std::move(stack.back());
     stack.pop_back();

@@ -18,6 +18,7 @@ struct DrawItem {
 // view's own matrix, colour transform and visibility are left out (a snapshot of the view).
 // Looks that cannot show (empty, singular matrix, alpha held at 0) are left out.
 std::vector<DrawItem> collectDrawItems(display::ViewRef view, bool applyOwn,
-                                       const display::Matrix& base = {});
+                                       const display::Matrix& base = {},
+                                       const display::ColorTransform& baseColor = {});
 
 }  // namespace dressup::render

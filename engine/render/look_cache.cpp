@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "engine/render/look_painter.h"
 
 namespace dressup::render {
 namespace {
 
-// What an entry costs besides its pixels, so that boxes of looks never drawn still count.
-constexpr size_t kEntryOverhead = 256;
+// Boxes kept at most (a few hundred bytes each), besides the budget for rasters.
+constexpr size_t kMaxEntries = 1 << 15;
 // Device coordinates beyond this would overflow cairo's fixed point and our integer boxes.
 constexpr double kFarAway = 1 << 22;
 constexpr int kMaxSurfaceSide = 16384;
@@ -77,15 +78,26 @@ cairo_t* LookCache::scratch() {
   return scratch_.get();
 }
 
+void LookCache::setBudget(size_t budgetBytes) {
+  if (budgetBytes == budget_) return;
+  budget_ = budgetBytes;
+  if (bytes_ <= budget_) return;
+  beginUse();  // nothing is in use while the budget shrinks
+  makeRoom(0);
+}
+
 CachedLook& LookCache::find(const LookKey& key) {
   if (auto it = entries_.find(key); it != entries_.end()) {
-    lru_.splice(lru_.begin(), lru_, it->second.lru);
-    return it->second;
+    CachedLook& entry = it->second;
+    lru_.splice(lru_.begin(), lru_, entry.lru);
+    if (entry.surface) rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
+    entry.lastUse = use_;
+    return entry;
   }
-  evictFor(kEntryOverhead, nullptr);
+  trimEntries();
   CachedLook entry;
   Placement at{key, 0, 0};
-  auto extents = deviceExtents(scratch(), *key.look, drawingMatrix(at));
+  auto extents = outlineBox(scratch(), *key.look, drawingMatrix(at));
   if (extents && std::abs(extents->x0) < kFarAway && std::abs(extents->x1) < kFarAway &&
       std::abs(extents->y0) < kFarAway && std::abs(extents->y1) < kFarAway) {
     int x0 = static_cast<int>(std::floor(extents->x0));
@@ -93,88 +105,181 @@ CachedLook& LookCache::find(const LookKey& key) {
     int x1 = static_cast<int>(std::ceil(extents->x1));
     int y1 = static_cast<int>(std::ceil(extents->y1));
     entry.box = {x0, y0, x1 - x0, y1 - y0};
-    size_t pixels = static_cast<size_t>(entry.box.width) * entry.box.height * 4;
-    entry.tooLarge = pixels + kEntryOverhead > budget_ || entry.box.width > kMaxSurfaceSide ||
-                     entry.box.height > kMaxSurfaceSide;
   }
-  entry.bytes = kEntryOverhead;
+  entry.lastUse = use_;
   lru_.push_front(key);
   entry.lru = lru_.begin();
-  bytes_ += entry.bytes;
   return entries_.emplace(key, std::move(entry)).first->second;
 }
 
 namespace {
 
-// An opaque rectangle inside the raster, found by trimming the side with the most see-through
-// pixels until none is left: the whole raster for an opaque one, the inside of a backdrop whose
-// outline is soft. Empty when the middle is see-through or what remains is too small to help.
+// An opaque rectangle inside the raster around its centre, in one pass: each row's opaque run
+// through the centre column is measured (every pixel of it read once), then rows are added above
+// and below the centre row, the wider neighbour first, keeping the largest rectangle that every
+// row's run spans. Empty when the centre is see-through or the rectangle is too small to help.
 IntRect opaqueCore(cairo_surface_t* s) {
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   if (w < 32 || h < 32) return {};
   const uint8_t* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
-  // Alpha is the high byte of each pixel word: the last of the four on little-endian.
-  auto clear = [&](int x, int y) {
-    return data[static_cast<size_t>(y) * stride + x * 4 + 3] != 0xff;
-  };
-  if (clear(w / 2, h / 2)) return {};
-  int x0 = 0, y0 = 0, x1 = w, y1 = h;
-  while (x1 - x0 >= w / 2 && y1 - y0 >= h / 2) {
-    int top = 0, bottom = 0, left = 0, right = 0;
-    for (int x = x0; x < x1; ++x) top += clear(x, y0), bottom += clear(x, y1 - 1);
-    for (int y = y0; y < y1; ++y) left += clear(x0, y), right += clear(x1 - 1, y);
-    int most = std::max({top, bottom, left, right});
-    if (most == 0) return {x0, y0, x1 - x0, y1 - y0};
-    if (most == top)
-      ++y0;
-    else if (most == bottom)
-      --y1;
-    else if (most == left)
-      ++x0;
-    else
-      --x1;
+  const int cx = w / 2, cy = h / 2;
+  std::vector<int> left(h), right(h);  // the run on row y is [left, right)
+  for (int y = 0; y < h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    auto opaque = [&](int x) { return (row[x] >> 24) == 0xff; };
+    int l = cx, r = cx;
+    if (opaque(cx)) {
+      while (l > 0 && opaque(l - 1)) --l;
+      r = cx + 1;
+      while (r < w && opaque(r)) ++r;
+    }
+    left[y] = l;
+    right[y] = r;
   }
-  return {};
+  if (right[cy] == left[cy]) return {};
+  int top = cy, bottom = cy + 1;  // rows [top, bottom)
+  int x0 = left[cy], x1 = right[cy];
+  IntRect best{x0, top, x1 - x0, 1};
+  auto widthWith = [&](int y) { return std::min(x1, right[y]) - std::max(x0, left[y]); };
+  while (true) {
+    const int up = top > 0 ? widthWith(top - 1) : 0;
+    const int down = bottom < h ? widthWith(bottom) : 0;
+    if (up <= 0 && down <= 0) break;
+    const int y = up >= down ? --top : bottom++;
+    x0 = std::max(x0, left[y]);
+    x1 = std::min(x1, right[y]);
+    const long long area = static_cast<long long>(x1 - x0) * (bottom - top);
+    if (area > static_cast<long long>(best.width) * best.height)
+      best = {x0, top, x1 - x0, bottom - top};
+  }
+  if (static_cast<long long>(best.width) * best.height * 4 < static_cast<long long>(w) * h)
+    return {};
+  return best;
 }
 
 }  // namespace
 
-cairo_surface_t* LookCache::surface(const LookKey& key, CachedLook& entry) {
-  if (entry.surface) return entry.surface.get();
-  if (entry.tooLarge || entry.box.width <= 0 || entry.box.height <= 0) return nullptr;
-  lru_.splice(lru_.begin(), lru_, entry.lru);
-  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, entry.box.width);
-  size_t pixelBytes = static_cast<size_t>(stride) * entry.box.height;
-  evictFor(pixelBytes, &entry);
-  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, entry.box.width, entry.box.height));
-  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+namespace {
+
+size_t rasterBytes(const IntRect& box) {
+  return static_cast<size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, box.width)) *
+         box.height;
+}
+
+}  // namespace
+
+bool LookCache::admit(CachedLook& entry, bool evict) {
+  if (entry.surface || entry.pixelBytes) return false;  // kept, or being painted
+  if (entry.box.width <= 0 || entry.box.height <= 0) return false;
+  if (entry.box.width > kMaxSurfaceSide || entry.box.height > kMaxSurfaceSide) return false;
+  const size_t pixelBytes = rasterBytes(entry.box);
+  // One look may take half the budget at most, so that it always leaves room for others.
+  if (pixelBytes > budget_ / 2) return false;
+  if (evict ? !makeRoom(pixelBytes) : bytes_ + pixelBytes > budget_) return false;
+  entry.pixelBytes = pixelBytes;  // held for it until store()
+  bytes_ += pixelBytes;
+  return true;
+}
+
+LookCache::Raster LookCache::paint(const LookKey& key, const IntRect& box) {
+  Raster out;
+  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width, box.height));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return out;
   {
     ContextPtr cr(cairo_create(s.get()));
-    Placement at{key, -entry.box.x, -entry.box.y};
+    Placement at{key, -box.x, -box.y};
     cairo_matrix_t m = toCairo(drawingMatrix(at));
     cairo_set_matrix(cr.get(), &m);
     paintLook(cr.get(), *key.look, key.color);
   }
   cairo_surface_flush(s.get());
-  entry.core = opaqueCore(s.get());
+  out.core = opaqueCore(s.get());
+  out.surface = std::move(s);
+  return out;
+}
+
+SurfacePtr LookCache::blankRaster(const IntRect& box) {
+  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width, box.height));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+  return s;
+}
+
+void LookCache::paintRows(cairo_surface_t* raster, const LookKey& key, const IntRect& box,
+                          int firstRow, int rows) {
+  // A surface of its own over the band's rows: painters of other bands share no cairo object.
+  const int stride = cairo_image_surface_get_stride(raster);
+  SurfacePtr band(cairo_image_surface_create_for_data(
+      cairo_image_surface_get_data(raster) + static_cast<size_t>(firstRow) * stride,
+      CAIRO_FORMAT_ARGB32, box.width, rows, stride));
+  if (cairo_surface_status(band.get()) != CAIRO_STATUS_SUCCESS) return;
+  {
+    ContextPtr cr(cairo_create(band.get()));
+    Placement at{key, -box.x, -box.y - firstRow};
+    cairo_matrix_t m = toCairo(drawingMatrix(at));
+    cairo_set_matrix(cr.get(), &m);
+    paintLook(cr.get(), *key.look, key.color);
+  }
+  cairo_surface_flush(band.get());
+}
+
+IntRect LookCache::coreOf(cairo_surface_t* raster) {
+  return opaqueCore(raster);
+}
+
+cairo_surface_t* LookCache::store(const LookKey& key, CachedLook& entry, Raster raster) {
+  if (!raster.surface) {
+    bytes_ -= entry.pixelBytes;
+    entry.pixelBytes = 0;
+    return nullptr;
+  }
+  entry.core = raster.core;
   if (entry.core.width > 0) {
     entry.opaque.reset(cairo_image_surface_create_for_data(
-        cairo_image_surface_get_data(s.get()), CAIRO_FORMAT_RGB24, entry.box.width,
-        entry.box.height, cairo_image_surface_get_stride(s.get())));
+        cairo_image_surface_get_data(raster.surface.get()), CAIRO_FORMAT_RGB24, entry.box.width,
+        entry.box.height, cairo_image_surface_get_stride(raster.surface.get())));
   }
-  entry.surface = std::move(s);
-  entry.bytes += pixelBytes;
-  bytes_ += pixelBytes;
+  entry.surface = std::move(raster.surface);
+  rasterLru_.push_front(key);
+  entry.rasterLru = rasterLru_.begin();
   ++rasterised_;
   return entry.surface.get();
 }
 
-void LookCache::evictFor(size_t incoming, const CachedLook* keep) {
-  while (bytes_ + incoming > budget_ && !lru_.empty()) {
+cairo_surface_t* LookCache::surface(const LookKey& key, CachedLook& entry, bool evict) {
+  if (entry.surface) {
+    rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
+    return entry.surface.get();
+  }
+  if (!admit(entry, evict)) return nullptr;
+  return store(key, entry, paint(key, entry.box));
+}
+
+void LookCache::dropRaster(CachedLook& entry) {
+  if (!entry.surface) return;
+  entry.opaque.reset();  // shares the raster's memory: goes first
+  entry.core = {};
+  entry.surface.reset();
+  rasterLru_.erase(entry.rasterLru);
+  bytes_ -= entry.pixelBytes;
+  entry.pixelBytes = 0;
+}
+
+bool LookCache::makeRoom(size_t incoming) {
+  // Least recently found first; what the current use found stays.
+  while (bytes_ + incoming > budget_ && !rasterLru_.empty()) {
+    CachedLook& oldest = entries_.find(rasterLru_.back())->second;
+    if (oldest.lastUse == use_) break;
+    dropRaster(oldest);
+  }
+  return bytes_ + incoming <= budget_;
+}
+
+void LookCache::trimEntries() {
+  while (entries_.size() >= kMaxEntries && !lru_.empty()) {
     auto it = entries_.find(lru_.back());
-    if (&it->second == keep) return;  // the entry being filled is the most recent: it is alone
-    bytes_ -= it->second.bytes;
+    if (it->second.lastUse == use_) return;
+    dropRaster(it->second);
     lru_.pop_back();
     entries_.erase(it);
   }
@@ -183,6 +288,7 @@ void LookCache::evictFor(size_t incoming, const CachedLook* keep) {
 void LookCache::clear() {
   entries_.clear();
   lru_.clear();
+  rasterLru_.clear();
   bytes_ = 0;
 }
 

@@ -48,43 +48,81 @@ std::optional<Placement> place(const display::Look* look, const display::Matrix&
 display::Matrix drawingMatrix(const Placement& p);
 
 struct CachedLook {
-  IntRect box;            // relative to the placement's whole-pixel offset; empty: draws nothing
-  bool tooLarge = false;  // over the budget: drawn straight into the target, never kept
-  SurfacePtr surface;     // rasterised on first use
+  IntRect box;         // relative to the placement's whole-pixel offset; empty: draws nothing
+  SurfacePtr surface;  // rasterised on first use; dropped first when room is needed
   // The part of the raster where every pixel came out opaque (relative to the box; empty when too
   // small to matter), and the same pixels seen as RGB24, which cairo copies there instead of
   // blending. Declared after `surface`, whose memory it shares, so that it goes first.
   IntRect core;
   SurfacePtr opaque;
-  size_t bytes = 0;
+  size_t pixelBytes = 0;  // of `surface`, or held for it while it is painted; else 0
+  uint64_t lastUse = 0;   // the use (frame) that last found it
   std::list<LookKey>::iterator lru;
+  std::list<LookKey>::iterator rasterLru;  // valid while `surface` is set
 };
 
-// Rasterised looks, least recently used dropped first once the byte budget is exceeded.
+// Rasterised looks within a byte budget. Boxes outlive their rasters: evicting drops the least
+// recently used raster first and keeps its box, so a look that comes back is only re-painted.
+// What the current use (frame) has found is never evicted for another look of the same use: a
+// look that does not fit beside them is drawn uncached instead, so a steady screen whose looks fit
+// keeps them all, and one large newcomer cannot flush them.
 class LookCache {
  public:
   explicit LookCache(size_t budgetBytes);
 
-  // The entry for the key, made (with its box) when missing. Stays valid until the next call.
-  CachedLook& find(const LookKey& key);
-  // The entry's surface, rasterised when missing; null when the entry is too large to keep.
-  cairo_surface_t* surface(const LookKey& key, CachedLook& entry);
+  // Starts a use: entries found from now on belong to it and are kept while it lasts.
+  void beginUse() { ++use_; }
+  // A new budget; shrinking it drops what no longer fits.
+  void setBudget(size_t budgetBytes);
+  size_t budget() const { return budget_; }
 
-  size_t bytes() const { return bytes_; }
+  // The entry for the key, made (with its box) when missing. Stays valid until the entry is
+  // dropped, which never happens to an entry of the current use.
+  CachedLook& find(const LookKey& key);
+  // The entry's surface, rasterised when missing; null when it is too large to keep or does not
+  // fit beside the current use's looks (the caller draws it uncached).
+  // With `evict` false it only fills free room (warming ahead must not push out what may be
+  // needed sooner).
+  cairo_surface_t* surface(const LookKey& key, CachedLook& entry, bool evict = true);
+
+  // The same in three steps, so that the painting can run on other threads: admit() makes room
+  // (false: draw it uncached), paint() is safe for different looks at once, store() keeps the
+  // result (or, with a null raster, gives the room back).
+  struct Raster {
+    SurfacePtr surface;
+    IntRect core;
+  };
+  bool admit(CachedLook& entry, bool evict);
+  static Raster paint(const LookKey& key, const IntRect& box);
+  // paint() in parts, for large looks: a cleared raster, then bands of its rows painted each on
+  // its own (at once on several threads), then its opaque core.
+  static SurfacePtr blankRaster(const IntRect& box);
+  static void paintRows(cairo_surface_t* raster, const LookKey& key, const IntRect& box,
+                        int firstRow, int rows);
+  static IntRect coreOf(cairo_surface_t* raster);
+  cairo_surface_t* store(const LookKey& key, CachedLook& entry, Raster raster);
+
+  size_t bytes() const { return bytes_; }            // of the rasters, which the budget bounds
   size_t rasterised() const { return rasterised_; }  // total cache misses
+  size_t entries() const { return entries_.size(); }
   void clear();
 
  private:
-  void evictFor(size_t incoming, const CachedLook* keep);
-  cairo_t* scratch();
+  // Frees room for `incoming` more bytes without touching the current use; false if it cannot.
+  bool makeRoom(size_t incoming);
+  void dropRaster(CachedLook& entry);
+  void trimEntries();  // keeps the number of boxes bounded
 
   size_t budget_;
   size_t bytes_ = 0;
   size_t rasterised_ = 0;
+  uint64_t use_ = 1;
   std::unordered_map<LookKey, CachedLook, LookKeyHash> entries_;
-  std::list<LookKey> lru_;  // front: most recent
+  std::list<LookKey> lru_;        // every entry; front: most recent
+  std::list<LookKey> rasterLru_;  // entries with a raster; front: most recent
   SurfacePtr scratchSurface_;
   ContextPtr scratch_;
+  cairo_t* scratch();
 };
 
 }  // namespace dressup::render

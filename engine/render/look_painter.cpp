@@ -1,5 +1,6 @@
 #include "engine/render/look_painter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/render/cairo_handles.h"
@@ -238,6 +239,89 @@ std::optional<display::Rect> deviceExtents(cairo_t* cr, const display::Look& loo
   if (!box) return std::nullopt;
   // Extents come back in user space; their image is a box that holds every touched pixel.
   return m.applyToRect(*box);
+}
+
+namespace {
+
+// A shape that draws but was not flattened: only the drawing library knows its box.
+bool unflattened(const Shape& shape) {
+  return !shape.bounds && shape.contours.empty() && shape.path.points.size() >= 2 &&
+         (shape.fill.kind != PaintKind::None || strokes(shape));
+}
+
+// The outer tip of a miter join at b between the segments a-b and b-c, when the miter limit lets
+// it stand; otherwise the join stays within half the width of b.
+std::optional<Point> miterTip(Point a, Point b, Point c, double half, double limit) {
+  Point u{b.x - a.x, b.y - a.y}, v{c.x - b.x, c.y - b.y};
+  const double lu = std::hypot(u.x, u.y), lv = std::hypot(v.x, v.y);
+  if (lu == 0 || lv == 0) return std::nullopt;
+  u = {u.x / lu, u.y / lu};
+  v = {v.x / lv, v.y / lv};
+  const Point inward{v.x - u.x, v.y - u.y};
+  const double li = std::hypot(inward.x, inward.y);
+  if (li < 1e-9) return std::nullopt;
+  const double sinHalf = std::sqrt(std::max(0.0, (1 + (u.x * v.x + u.y * v.y)) / 2));
+  if (sinHalf < 1e-9) return std::nullopt;
+  const double ratio = 1 / sinHalf;
+  if (!(ratio <= (std::isfinite(limit) ? std::max(1.0, limit) : 4.0))) return std::nullopt;
+  return Point{b.x - inward.x / li * half * ratio, b.y - inward.y / li * half * ratio};
+}
+
+// Where a pen of radius `half` around a contour point reaches, as Shape::flatten pads its bounds
+// (the curve tolerance, half the width, more for square caps), with miter tips added.
+void includeShape(std::optional<display::Rect>& box, const Shape& shape, const display::Matrix& m,
+                  double spanX, double spanY) {
+  const bool stroked = strokes(shape);
+  if (shape.fill.kind == PaintKind::None && !stroked) return;
+  // Flattening in look units stays within its tolerance of the curve; 0.25 is flatten's default,
+  // and straight contours need no pad, but the bounds do not say which: pad every contour.
+  constexpr double kCurvePad = 0.25;
+  double pad = kCurvePad;
+  double half = 0;
+  if (stroked) {
+    half = shape.stroke->width / 2;
+    pad += shape.stroke->cap == display::LineCap::Square ? half * std::sqrt(2.0) : half;
+  }
+  const double px = pad * spanX, py = pad * spanY;
+  auto include = [&](Point p, double dx, double dy) {
+    Point d = m.apply(p);
+    display::Rect r{d.x - dx, d.y - dy, d.x + dx, d.y + dy};
+    box = box ? box->united(r) : r;
+  };
+  for (const auto& contour : shape.contours) {
+    for (Point p : contour) include(p, px, py);
+  }
+  if (!stroked || shape.stroke->join != display::LineJoin::Miter) return;
+  const double limit = shape.stroke->miterLimit;
+  const double tipX = kCurvePad * spanX, tipY = kCurvePad * spanY;
+  for (const auto& contour : shape.contours) {
+    const size_t n = contour.size();
+    for (size_t i = 1; i + 1 < n; ++i) {
+      if (auto tip = miterTip(contour[i - 1], contour[i], contour[i + 1], half, limit))
+        include(*tip, tipX, tipY);
+    }
+    if (n >= 3 && contour.front() == contour.back()) {
+      if (auto tip = miterTip(contour[n - 2], contour[0], contour[1], half, limit))
+        include(*tip, tipX, tipY);
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<display::Rect> outlineBox(cairo_t* scratch, const display::Look& look,
+                                        const display::Matrix& m) {
+  if (!drawableMatrix(m)) return std::nullopt;
+  for (const Shape& shape : look.shapes)
+    if (unflattened(shape)) return deviceExtents(scratch, look, m);
+  if (!look.bounds) return std::nullopt;
+  // Under scale and translation alone the look's bounds map onto the device box exactly.
+  if (m.xy == 0 && m.yx == 0) return m.applyToRect(*look.bounds);
+  // A circle of radius r in look units spans r * |row| of the matrix along each device axis.
+  const double spanX = std::hypot(m.xx, m.xy), spanY = std::hypot(m.yx, m.yy);
+  std::optional<display::Rect> box;
+  for (const Shape& shape : look.shapes) includeShape(box, shape, m, spanX, spanY);
+  return box;
 }
 
 }  // namespace dressup::render

@@ -17,6 +17,12 @@ cairo_matrix_t toCairo(const display::Matrix& m);
 // stroke and gradient colour passed through `color` first.
 void paintLook(cairo_t* cr, const display::Look& look, const display::ColorTransform& color);
 
+// Device-space box that holds what paintLook would touch under `m`, from the outlines flattened at
+// load (no drawing library pass): nullopt when it draws nothing. Looks whose shapes were never
+// flattened fall back to deviceExtents.
+std::optional<display::Rect> outlineBox(cairo_t* scratch, const display::Look& look,
+                                        const display::Matrix& m);
+
 // Device-space box of what paintLook would touch under `m`; nullopt when it draws nothing.
 // `scratch` is any context; its state is saved and restored.
 std::optional<display::Rect> deviceExtents(cairo_t* scratch, const display::Look& look,

@@ -1,6 +1,15 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <system_error>
+#include <vector>
+
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
 
 #include "engine/render/cairo_handles.h"
 #include "engine/render/damage.h"
@@ -45,10 +54,40 @@ IntRect coreOf(const DrawnLook& look, const CachedLook& entry) {
           entry.core.height};
 }
 
+// Runs `work` on up to `jobs` threads, this one included; each call takes jobs until none is left.
+void runOnPainters(size_t jobs, const std::function<void()>& work) {
+#ifndef __EMSCRIPTEN__
+  constexpr size_t kMaxPainters = 8;
+  const size_t painters =
+      std::min({jobs, kMaxPainters, static_cast<size_t>(std::thread::hardware_concurrency())});
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < painters; ++i) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads: this one does the rest
+    }
+  }
+  work();
+  for (std::thread& t : helpers) t.join();
+#else
+  (void)jobs;
+  work();
+#endif
+}
+
 }  // namespace
 
 struct Renderer::Impl {
-  explicit Impl(RendererOptions o) : options(o), cache(o.cacheBudgetBytes) {}
+  explicit Impl(RendererOptions o)
+      : options(o), cache(o.cacheBudgetBytes ? o.cacheBudgetBytes : budgetFor(o, 0, 0)) {}
+
+  static size_t budgetFor(const RendererOptions& o, int width, int height) {
+    if (o.cacheBudgetBytes) return o.cacheBudgetBytes;
+    const double frame = 4.0 * width * height;
+    const size_t wanted = std::max(kMinCacheBytes, static_cast<size_t>(o.cacheFrames * frame));
+    return std::min(wanted, std::max<size_t>(o.cacheCeilingBytes, 1));
+  }
 
   RendererOptions options;
   LookCache cache;
@@ -116,6 +155,95 @@ struct Renderer::Impl {
     cairo_fill(cr);
   }
 
+  // Rasterises the looks from `first` on that meet the region and are not cached yet, several at
+  // once: a cold frame costs what its largest look costs, not the sum.
+  void paintMissing(const std::vector<DrawnLook>& looks, size_t first,
+                    const std::vector<IntRect>& region) {
+    struct Job {
+      const LookKey* key;
+      CachedLook* entry;
+    };
+    std::vector<Job> jobs;
+    for (size_t i = first; i < looks.size(); ++i) {
+      bool meets = false;
+      for (const IntRect& r : region) meets = meets || overlaps(r, looks[i].box);
+      if (!meets) continue;
+      CachedLook& entry = cache.find(looks[i].placement.key);
+      if (cache.admit(entry, true)) jobs.push_back({&looks[i].placement.key, &entry});
+    }
+    if (jobs.empty()) return;
+    // The largest first, so that no painter is left with a big one at the end.
+    std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+      return static_cast<long long>(a.entry->box.width) * a.entry->box.height >
+             static_cast<long long>(b.entry->box.width) * b.entry->box.height;
+    });
+    // A large look is painted in bands of rows, each its own task, so that it does not hold up
+    // the rest (each band repeats the look's path work: few and tall ones). The bands depend on
+    // the look's size alone, so its pixels come out the same whenever it is painted.
+    constexpr long long kBandedArea = 512 * 512;
+    constexpr int kMaxBands = 8;
+    struct Task {
+      size_t job;
+      int firstRow, rows;  // rows 0: the whole look
+    };
+    auto area = [](const IntRect& r) { return static_cast<long long>(r.width) * r.height; };
+    auto bandsOf = [&](const IntRect& box) {
+      return area(box) < kBandedArea
+                 ? 1
+                 : static_cast<int>(std::min<long long>(kMaxBands, area(box) / kBandedArea));
+    };
+    std::vector<LookCache::Raster> rasters(jobs.size());
+    std::vector<Task> tasks;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      const IntRect& box = jobs[i].entry->box;
+      const int bands = bandsOf(box);
+      if (bands <= 1) {
+        tasks.push_back({i, 0, 0});
+        continue;
+      }
+      rasters[i].surface = LookCache::blankRaster(box);
+      if (!rasters[i].surface) continue;
+      const int rows = (box.height + bands - 1) / bands;
+      for (int y = 0; y < box.height; y += rows)
+        tasks.push_back({i, y, std::min(rows, box.height - y)});
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t t; (t = next.fetch_add(1)) < tasks.size();) {
+        const Task& task = tasks[t];
+        const Job& job = jobs[task.job];
+        if (task.rows == 0) {
+          rasters[task.job] = LookCache::paint(*job.key, job.entry->box);
+        } else {
+          LookCache::paintRows(rasters[task.job].surface.get(), *job.key, job.entry->box,
+                               task.firstRow, task.rows);
+        }
+      }
+    };
+    // Helpers cost tens of microseconds to start: worth it only for much to paint.
+    constexpr long long kAreaForHelpers = 256 * 256;
+    long long total = 0;
+    for (const Job& job : jobs) total += area(job.entry->box);
+    runOnPainters(total >= kAreaForHelpers ? tasks.size() : 1, work);
+    // The cores of the banded looks, which need all their rows.
+    std::vector<size_t> banded;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      const IntRect& box = jobs[i].entry->box;
+      if (rasters[i].surface && bandsOf(box) > 1) {
+        // Painted through other surfaces: cairo must forget that it was created clear.
+        cairo_surface_mark_dirty(rasters[i].surface.get());
+        banded.push_back(i);
+      }
+    }
+    next = 0;
+    runOnPainters(banded.size(), [&] {
+      for (size_t b; (b = next.fetch_add(1)) < banded.size();)
+        rasters[banded[b]].core = LookCache::coreOf(rasters[banded[b]].surface.get());
+    });
+    for (size_t i = 0; i < jobs.size(); ++i)
+      cache.store(*jobs[i].key, *jobs[i].entry, std::move(rasters[i]));
+  }
+
   // Draws the looks that meet the region (already cut by cr's clip) over `background`.
   void compose(cairo_t* cr, const std::vector<DrawnLook>& looks, const std::vector<IntRect>& region,
                display::Rgba background) {
@@ -145,6 +273,7 @@ struct Renderer::Impl {
         cairo_rectangle(cr, part.x, part.y, part.width, part.height);
       cairo_fill(cr);
     }
+    paintMissing(looks, first, region);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     for (size_t i = first; i < looks.size(); ++i) {
       const DrawnLook& look = looks[i];
@@ -165,7 +294,8 @@ struct Renderer::Impl {
           cairo_rectangle(cr, part.x, part.y, part.width, part.height);
           cairo_fill(cr);
         }
-      } else if (entry.tooLarge) {
+      } else {
+        // Too large to keep, or no room beside this frame's other looks.
         drawInTiles(cr, look, region);
       }
     }
@@ -185,6 +315,8 @@ FrameStats Renderer::drawFrame(display::Stage& stage, Image& target) {
   if (!full && revision == d.revision) return stats;
 
   size_t rasterisedBefore = d.cache.rasterised();
+  d.cache.setBudget(Impl::budgetFor(d.options, target.width(), target.height()));
+  d.cache.beginUse();
   std::vector<DrawnLook> now = d.placeAll(collectDrawItems(stage.root(), true));
   IntRect whole{0, 0, target.width(), target.height()};
   std::vector<IntRect> damage =
@@ -217,13 +349,67 @@ size_t Renderer::cacheBytes() const {
   return impl_->cache.bytes();
 }
 
+size_t Renderer::cacheBudget() const {
+  return impl_->cache.budget();
+}
+
 const RendererOptions& Renderer::options() const {
   return impl_->options;
+}
+
+bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
+  Impl& d = *impl_;
+  const auto start = std::chrono::steady_clock::now();
+  auto elapsedMs = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+  };
+  // Warming fills free room only: with none left there is nothing to do.
+  constexpr size_t kLeastRoom = 64u << 10;
+  if (d.cache.bytes() + kLeastRoom > d.cache.budget()) return false;
+  for (const WarmView& w : views) {
+    if (!w.view.alive()) continue;
+    display::ViewRef parent = w.view.parent();
+    const display::Matrix parentMatrix = parent ? parent.globalMatrix() : display::Matrix{};
+    const display::ColorTransform parentColor =
+        parent ? parent.globalColorTransform() : display::ColorTransform{};
+    const display::Matrix device = parentMatrix * w.matrix.value_or(w.view.matrix());
+    const display::ColorTransform color = w.view.colorTransform().concat(parentColor);
+    for (const DrawItem& item : collectDrawItems(w.view, false, device, color)) {
+      auto placement = place(item.look, item.matrix, item.color);
+      if (!placement) continue;
+      CachedLook& entry = d.cache.find(placement->key);
+      if (entry.surface || isEmpty(entry.box)) continue;
+      if (elapsedMs() >= sliceMs) return true;
+      d.cache.surface(placement->key, entry, false);  // no free room: left for its frame
+    }
+  }
+  return false;
+}
+
+std::vector<WarmView> hiddenViews(display::Stage& stage) {
+  std::vector<WarmView> out;
+  std::vector<display::ViewRef> level{stage.root()};
+  while (!level.empty()) {
+    std::vector<display::ViewRef> next;
+    for (display::ViewRef v : level) {
+      for (size_t i = 0; i < v.childCount(); ++i) {
+        display::ViewRef c = v.childAt(i);
+        if (c.visible())
+          next.push_back(c);
+        else
+          out.push_back({c, std::nullopt});
+      }
+    }
+    level = std::move(next);
+  }
+  return out;
 }
 
 Image Renderer::snapshot(display::ViewRef view, int width, int height, display::Rgba background) {
   Image image(width, height);
   if (image.width() == 0) return image;
+  impl_->cache.beginUse();
   std::vector<DrawnLook> looks = impl_->placeAll(collectDrawItems(view, false));
   cairo_surface_t* surface = surfaceOf(image);
   ContextPtr cr(cairo_create(surface));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,23 @@ class Image {
   std::unique_ptr<Impl> impl_;
 };
 
+// The look cache's budget never falls below this while it follows the screen.
+inline constexpr size_t kMinCacheBytes = 64u << 20;
+
 struct RendererOptions {
-  size_t cacheBudgetBytes = 64u << 20;
+  // A fixed budget for the look cache; 0: the budget follows the target, `cacheFrames` times its
+  // bytes, at least kMinCacheBytes, at most `cacheCeilingBytes` (the platform's share for it).
+  size_t cacheBudgetBytes = 0;
+  double cacheFrames = 4;
+  size_t cacheCeilingBytes = 512u << 20;
   display::Rgba clearColor{255, 255, 255, 255};  // what shows where nothing is drawn
+};
+
+// A view whose looks are wanted soon: drawn as if shown, with `matrix` as its own matrix when
+// given (a zoom it will have), else its present one; hidden descendants stay out.
+struct WarmView {
+  display::ViewRef view;
+  std::optional<display::Matrix> matrix;
 };
 
 struct FrameStats {
@@ -65,11 +80,17 @@ class Renderer {
   // Draws the stage's root into `target`: the whole image on the first frame or after a size
   // change, else only the damaged region.
   FrameStats drawFrame(display::Stage& stage, Image& target);
+  // Rasterises ahead of time, into the cache, the looks the views will draw once shown, in the
+  // order given, for about `sliceMs`; true while some are left. It only fills the cache's free
+  // room: nothing is dropped for a look that may never show.
+  bool warm(const std::vector<WarmView>& views, double sliceMs);
+
   // The next frame redraws everything. Needed only when the target's pixels were changed by
   // someone else; a different target image, stage or size is noticed without it.
   void invalidateAll();
 
   size_t cacheBytes() const;
+  size_t cacheBudget() const;  // in force since the last frame
   const RendererOptions& options() const;
 
   // One view's subtree in its own coordinates (its own matrix and colour transform not applied)
@@ -81,6 +102,10 @@ class Renderer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The views that the stage holds hidden under shown parents (what a press may show next),
+// nearest the root first: what to warm when nothing else is known.
+std::vector<WarmView> hiddenViews(display::Stage& stage);
 
 // The screen as a flat SVG: every visible look with its final matrix and colours.
 std::string exportSvg(display::Stage& stage, int width, int height);

@@ -73,6 +73,9 @@ geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
 colours() { import -window root png:- 2>/dev/null | identify -format '%k' - 2>/dev/null; }
 shown() { [ "$(colours)" -gt 16 ]; }
 wait_for 200 shown || fail "the game never showed its intro"
+# Xvfb's GL draws in software: frames go straight to the window surface, as the debug log says.
+grep -q "display: the window surface" "$work/dressup.err" ||
+  fail "no window surface chosen under a software GL: $(cat "$work/dressup.err")"
 
 # The headless player replays the commands so far; its answers give the points to click.
 commands=()

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/render/cairo_handles.h"
+#include "engine/render/look_painter.h"
 #include "engine/render/renderer.h"
 #include "tests/render/fixtures.h"
 
@@ -83,6 +85,129 @@ TEST(CacheTest, LookLargerThanTheBudgetIsStillDrawn) {
   ASSERT_TRUE(renderer.drawFrame(stage, screen).drew);
   EXPECT_EQ(screen.pixel(40, 15), (Rgba{0, 90, 200, 255}));
   EXPECT_LE(renderer.cacheBytes(), 1000u);
+}
+
+TEST(CacheTest, BudgetFollowsTheTargetWithinItsFloorAndCeiling) {
+  Stage stage;
+  LibraryPtr lib = fourTiles();
+  stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer follows;
+  Image small(100, 30), large(4000, 3000);
+  follows.drawFrame(stage, small);
+  EXPECT_EQ(follows.cacheBudget(), kMinCacheBytes);
+  follows.drawFrame(stage, large);
+  EXPECT_EQ(follows.cacheBudget(), 4u * 4 * 4000 * 3000);  // four frames
+  Renderer capped({.cacheCeilingBytes = 100u << 20});
+  capped.drawFrame(stage, large);
+  EXPECT_EQ(capped.cacheBudget(), 100u << 20);
+}
+
+// A steady screen keeps its rasters when a look that does not fit beside them comes and goes.
+TEST(CacheTest, LookThatDoesNotFitNeverFlushesTheScreen) {
+  Stage stage;
+  std::vector<Symbol> symbols;
+  std::vector<display::Placement> children;
+  for (uint8_t i = 0; i < 4; ++i) {
+    Look tile =
+        look({shape(rectPath(0, 0, 20, 20), solid({static_cast<uint8_t>(60 * i), 90, 200, 255}))});
+    symbols.push_back(viewSymbol("tile" + std::to_string(i), {state(tile)}));
+    children.push_back(place("t" + std::to_string(i), i, Matrix::translate(2 + 24 * i, 2)));
+  }
+  Look big = look({shape(rectPath(0, 0, 36, 36), solid({200, 30, 30, 255}))});
+  symbols.push_back(viewSymbol("big", {state(big)}));
+  children.push_back(place("big", 4, Matrix::translate(10, 10), {}, false));
+  symbols.push_back(viewSymbol("scene", {state({}, children)}));
+  LibraryPtr lib = makeLibrary(std::move(symbols));
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+
+  // The four tiles take 6400 bytes; the big look's 5184 would fit alone, not beside them.
+  Renderer renderer({11400});
+  Image screen(100, 60);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 4u);
+  scene.child("big").setVisible(true);
+  ASSERT_TRUE(renderer.drawFrame(stage, screen).drew);
+  EXPECT_EQ(screen.pixel(20, 40), (Rgba{200, 30, 30, 255}));  // drawn uncached
+  scene.child("big").setVisible(false);
+  renderer.invalidateAll();
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
+  EXPECT_EQ(screen.pixel(20, 40), (Rgba{255, 255, 255, 255}));
+}
+
+TEST(CacheTest, WarmedViewsShowWithoutRasterising) {
+  Stage stage;
+  LibraryPtr lib = fourTiles();
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  scene.child("c").setVisible(false);
+  scene.child("d").setVisible(false);
+  Renderer renderer;
+  Image screen(100, 30);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 2u);
+  std::vector<WarmView> hidden = hiddenViews(stage);
+  ASSERT_EQ(hidden.size(), 2u);
+  // Warmed where it will be: d moves by a subpixel step when shown.
+  hidden[1].matrix = Matrix::translate(2 + 24 * 3 + 0.5, 2);
+  EXPECT_FALSE(renderer.warm(hidden, 1000));
+  scene.child("c").setVisible(true);
+  scene.child("d").setVisible(true);
+  scene.child("d").setX(2 + 24 * 3 + 0.5);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
+  EXPECT_EQ(screen.pixel(3 + 24 * 2, 10), (Rgba{120, 90, 200, 255}));
+}
+
+// A large look is painted in bands of rows on several threads; it must come out as it does
+// painted whole.
+TEST(CacheTest, LargeLookPaintedInBandsMatchesOnePaint) {
+  constexpr int kSize = 1120;
+  Look disc = look({shape(
+      circlePath({550, 550}, 540),
+      radial({550, 550}, 0, {550, 550}, 540, {{0, {250, 200, 40, 255}}, {1, {40, 90, 200, 200}}}),
+      stroke({30, 30, 30, 255}, 9, LineJoin::Round))});
+  LibraryPtr lib = makeLibrary(
+      {viewSymbol("disc", {state(disc)}),
+       viewSymbol("scene", {state({}, {place("d", 0, Matrix::translate(10.25, 5.5))})})});
+  Stage stage;
+  stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer banded;
+  Image a(kSize, kSize);
+  EXPECT_EQ(banded.drawFrame(stage, a).looksRasterised, 1u);
+  // The same look painted in one go over white, by cairo alone.
+  Image b(kSize, kSize);
+  {
+    ContextPtr owner(cairo_create(surfaceOf(b)));
+    cairo_t* cr = owner.get();
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_matrix_t m = toCairo(Matrix::translate(10.25, 5.5));
+    cairo_set_matrix(cr, &m);
+    paintLook(cr, disc, {});
+  }
+  int worst = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      Rgba p = a.pixel(x, y), q = b.pixel(x, y);
+      for (auto [u, v] : {std::pair{p.r, q.r}, {p.g, q.g}, {p.b, q.b}, {p.a, q.a}})
+        worst = std::max(worst, std::abs(u - v));
+    }
+  EXPECT_LE(worst, 2);
+}
+
+// The opaque part of a raster is copied without blending: a see-through hole away from the
+// middle must not be taken for part of it.
+TEST(CacheTest, HoleOffTheMiddleShowsWhatLiesBehind) {
+  Path card = rectPath(0, 0, 100, 80);
+  Path hole = rectPath(70, 10, 20, 20);
+  card.verbs.insert(card.verbs.end(), hole.verbs.begin(), hole.verbs.end());
+  card.points.insert(card.points.end(), hole.points.begin(), hole.points.end());
+  Look l = look({shape(card, solid({20, 120, 40, 255}), std::nullopt, FillRule::EvenOdd)});
+  LibraryPtr lib = makeLibrary(
+      {viewSymbol("card", {state(l)}), viewSymbol("scene", {state({}, {place("c", 0)})})});
+  Stage stage;
+  stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer renderer;
+  Image screen(100, 80);
+  renderer.drawFrame(stage, screen);
+  EXPECT_EQ(screen.pixel(80, 20), (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(screen.pixel(50, 40), (Rgba{20, 120, 40, 255}));
 }
 
 }  // namespace

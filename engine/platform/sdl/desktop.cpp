@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "engine/platform/jpeg/jpeg_encoder.h"
-#include "engine/platform/sdl/ad_placeholders.h"
 #include "engine/platform/sdl/desktop_services.h"
+#include "engine/platform/sdl/input_translator.h"
 #include "engine/platform/sdl/mixer_audio.h"
 #include "engine/platform/sdl/save_dialog.h"
+#include "engine/platform/sdl/screen_presenter.h"
 #include "engine/platform/sdl/sdl_handles.h"
 
 namespace dressup::platform::sdl {
@@ -38,6 +40,23 @@ bool drawsNothing(std::string_view driver) {
   return driver == "offscreen" || driver == "dummy";
 }
 
+// Why SDL ended up on a driver that shows nothing.
+std::string whyNoDisplay(std::string_view driver) {
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked && drawsNothing(asked)) {
+    return "the video driver \"" + std::string(driver) + "\" shows nothing";
+  }
+  std::string named;
+  if (x11 && *x11) named = std::string("\"") + x11 + "\" (DISPLAY)";
+  if (wayland && *wayland) {
+    named += (named.empty() ? "\"" : " nor \"") + std::string(wayland) + "\" (WAYLAND_DISPLAY)";
+  }
+  if (named.empty()) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  return "cannot reach the display " + named;
+}
+
 }  // namespace
 
 struct Desktop::Impl {
@@ -56,7 +75,7 @@ struct Desktop::Impl {
     // drawable pixel: there is nothing to align and nothing to switch off.
     void alignTopLeft() override {}
     void disableStageScaling() override {}
-    ScreenSize stageSize() const override { return d_.drawableSize(); }
+    ScreenSize stageSize() const override { return d_.pixelSize(); }
     std::filesystem::path installFolder() const override { return d_.installFolder; }
     void quit() override { quitting_ = true; }
     bool quitting() const override { return quitting_; }
@@ -69,9 +88,7 @@ struct Desktop::Impl {
   SdlQuitAtEnd sdlQuit;  // first member: runs last
   SubsystemGuard video;
   WindowHandle window;
-  RendererHandle renderer;
-  TextureHandle texture;
-  std::unique_ptr<render::Image> frame;
+  std::unique_ptr<ScreenPresenter> presenter;
   CursorHandle handCursor;
   bool handShown = false;
 
@@ -88,17 +105,17 @@ struct Desktop::Impl {
   StderrLog log;
   StderrErrorReport errors;
   SeededRandom random;
+  std::unique_ptr<InputTranslator> input;
 
   std::function<void()> presentHook;
+  std::function<bool(TimeMs)> idleWork;
+  bool idleWorkLeft = false;
   Script* script = nullptr;
   Uint64 startTicks = 0;
   TimeMs virtualNow = 0;
   bool running = false;  // between begin() and end() of a run
 
   bool windowClosed = false;
-  bool pointerPressed = false;
-  display::Point lastPointer;
-  bool swallowRelease = false;  // the press closed an ad placeholder
   bool presentAgain = true;
   bool drawPending = true;
   uint64_t drawnRevision = 0;
@@ -106,136 +123,54 @@ struct Desktop::Impl {
 
   explicit Impl(bool placeholderAds) : ads(placeholderAds) {}
 
-  ScreenSize drawableSize() const {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer.get(), &w, &h);
-    return {w, h};
-  }
+  ScreenSize pixelSize() const { return presenter ? presenter->pixelSize() : ScreenSize{0, 0}; }
 
   TimeMs now() const {
     if (script) return virtualNow;
     return static_cast<TimeMs>(SDL_GetTicks64() - startTicks);
   }
 
-  display::Point toStage(int x, int y) const {
-    int windowW = 0, windowH = 0;
-    SDL_GetWindowSize(window.get(), &windowW, &windowH);
-    const ScreenSize pixels = drawableSize();
-    const double sx = windowW > 0 ? static_cast<double>(pixels.width) / windowW : 1;
-    const double sy = windowH > 0 ? static_cast<double>(pixels.height) / windowH : 1;
-    return {x * sx, y * sy};
-  }
-
   bool done(const display::EventLoop& loop) const {
     return windowClosed || app.quitting() || loop.quitRequested();
-  }
-
-  void releasePointer(display::EventLoop& loop) {
-    if (!pointerPressed) return;
-    pointerPressed = false;
-    SDL_CaptureMouse(SDL_FALSE);
-    loop.pointerUp(lastPointer);
   }
 
   void handle(const SDL_Event& e, display::EventLoop& loop) {
     // Timers and ticks due before this input come first.
     loop.advanceTo(std::max(now(), loop.now()));
-    switch (e.type) {
-      case SDL_QUIT:
-        windowClosed = true;
-        break;
-      case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_EXPOSED:
-            presentAgain = true;
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            // The release may never come to a window without focus; end the press here.
-            releasePointer(loop);
-            break;
-        }
-        break;
-      case SDL_MOUSEMOTION:
-        // Touches arrive as mouse events too (SDL makes them from the first finger only), so
-        // finger events are not read: one tap acts once.
-        if (ads.showing().interstitial) break;
-        lastPointer = toStage(e.motion.x, e.motion.y);
-        loop.pointerMove(lastPointer);
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-        if (e.button.button != SDL_BUTTON_LEFT || pointerPressed) break;
-        if (ads.pressed()) {
-          swallowRelease = true;
-          break;
-        }
-        lastPointer = toStage(e.button.x, e.button.y);
-        pointerPressed = true;
-        SDL_CaptureMouse(SDL_TRUE);  // the release arrives even outside the window
-        loop.pointerDown(lastPointer);
-        break;
-      case SDL_MOUSEBUTTONUP:
-        if (e.button.button != SDL_BUTTON_LEFT) break;
-        if (swallowRelease) {
-          swallowRelease = false;
-          break;
-        }
-        lastPointer = toStage(e.button.x, e.button.y);
-        releasePointer(loop);
-        break;
-      case SDL_KEYDOWN:
-        loop.keyDown(gameKeyCode(e.key.keysym.sym));
-        break;
+    const InputTranslator::Outcome out = input->handle(e, loop);
+    windowClosed = windowClosed || out.closed;
+    if (out.windowChanged) {
+      presentAgain = true;
+      presenter->windowChanged();
     }
-  }
-
-  bool fitFrameToWindow(render::Renderer& r) {
-    const ScreenSize size = drawableSize();
-    if (size.width <= 0 || size.height <= 0) return false;
-    if (frame && frame->width() == size.width && frame->height() == size.height) return true;
-    texture.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, size.width, size.height));
-    if (!texture) {
-      std::fprintf(stderr, "display: cannot create the screen texture: %s\n", SDL_GetError());
-      frame.reset();
-      return false;
-    }
-    frame = std::make_unique<render::Image>(size.width, size.height);
-    r.invalidateAll();
-    drawPending = true;
-    return true;
-  }
-
-  void upload(const render::IntRect& damage) {
-    SDL_Rect box{damage.x, damage.y, damage.width, damage.height};
-    const SDL_Rect all{0, 0, frame->width(), frame->height()};
-    SDL_Rect clipped;
-    if (!SDL_IntersectRect(&box, &all, &clipped)) return;
-    const uint8_t* first = frame->pixels() + static_cast<size_t>(clipped.y) * frame->stride() +
-                           static_cast<size_t>(clipped.x) * 4;
-    SDL_UpdateTexture(texture.get(), &clipped, first, frame->stride());
+    // Input may have changed what the next screen is; look again when idle.
+    idleWorkLeft = true;
   }
 
   void drawAndPresent(display::Stage& stage, render::Renderer& r) {
-    if (!fitFrameToWindow(r)) return;
+    bool fresh = false;
+    render::Image* frame = presenter->fit(fresh);
+    if (!frame) return;
+    if (fresh) {
+      r.invalidateAll();
+      drawPending = true;
+    }
     bool present = presentAgain;
+    bool whole = presentAgain;
+    std::vector<render::IntRect> damage;
     if (drawPending || stage.revision() != drawnRevision) {
       drawPending = false;
       drawnRevision = stage.revision();
       render::FrameStats stats = r.drawFrame(stage, *frame);
       if (stats.drew) {
-        for (const render::IntRect& d : stats.damage) upload(d);
+        damage = std::move(stats.damage);
         present = true;
       }
     }
-    if (ads.showing() != presentedAds) present = true;
+    if (ads.showing() != presentedAds) present = whole = true;
     if (!present) return;
-    // The back buffer is undefined after a present, so every frame copies the whole texture;
-    // only the damaged part was uploaded.
-    SDL_RenderCopy(renderer.get(), texture.get(), nullptr, nullptr);
     presentedAds = ads.showing();
-    drawAdPlaceholders(renderer.get(), frame->width(), frame->height(), presentedAds);
-    SDL_RenderPresent(renderer.get());
+    presenter->present(damage, whole, presentedAds);
     presentAgain = false;
     if (presentHook) presentHook();
   }
@@ -261,8 +196,23 @@ struct Desktop::Impl {
     return wait;
   }
 
+  // Idle work runs in slices while nothing is due for a while, so that input and ticks wait for
+  // one slice at most.
+  static constexpr TimeMs kIdleSliceMs = 4;
+  static constexpr int kIdleBeforeDueMs = 2 * kIdleSliceMs;
+
+  bool runIdleSlice(int waitMs) {
+    if (!idleWork || !idleWorkLeft) return false;
+    if (waitMs >= 0 && waitMs < kIdleBeforeDueMs) return false;
+    idleWorkLeft = idleWork(kIdleSliceMs);
+    return true;
+  }
+
   void begin(display::EventLoop& loop) {
-    loop.setRedrawHook([this] { drawPending = true; });
+    loop.setRedrawHook([this] {
+      drawPending = true;
+      idleWorkLeft = true;
+    });
     startTicks = SDL_GetTicks64() - static_cast<Uint64>(std::max<TimeMs>(0, loop.now()));
     virtualNow = loop.now();
     running = true;
@@ -270,7 +220,7 @@ struct Desktop::Impl {
 
   void end(display::EventLoop& loop) {
     loop.setRedrawHook({});
-    SDL_CaptureMouse(SDL_FALSE);
+    input->stopCapture();
     running = false;
   }
 
@@ -305,14 +255,25 @@ struct Desktop::Impl {
       showCursor(loop.stage());
 
       if (script) {
-        // Virtual time: take what input there is, then jump to the next thing due.
+        // Virtual time: take what input there is, use the idle time, then jump to the next
+        // thing due.
         while (SDL_PollEvent(&e) && !done(loop)) handle(e, loop);
         std::optional<TimeMs> next = loop.nextDueTime();
         if (!next || *scriptDue < *next) next = scriptDue;
+        if (runIdleSlice(static_cast<int>(std::min<TimeMs>(*next - now(), 1 << 30)))) continue;
         virtualNow = std::max(virtualNow, *next);
         continue;
       }
-      if (SDL_WaitEventTimeout(&e, waitMs(loop))) {
+      const int wait = waitMs(loop);
+      if (runIdleSlice(wait)) {
+        if (SDL_PollEvent(&e)) {
+          do {
+            handle(e, loop);
+          } while (!done(loop) && SDL_PollEvent(&e));
+        }
+        continue;
+      }
+      if (SDL_WaitEventTimeout(&e, wait)) {
         do {
           handle(e, loop);
         } while (!done(loop) && SDL_PollEvent(&e));
@@ -341,13 +302,9 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || drawsNothing(driver)) {
-    // SDL falls back to a driver that draws nowhere when it finds no display server.
-    const bool noServer = !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY");
+    // SDL falls back to a driver that draws nowhere when it reaches no display server.
     error = std::string("no display to open the game window on (") +
-            (noServer ? std::string("neither DISPLAY nor WAYLAND_DISPLAY is set")
-                      : std::string("the video driver \"") + (driver ? driver : "none") +
-                            "\" shows nothing") +
-            "); start it from a desktop session";
+            whyNoDisplay(driver ? driver : "none") + "); start it from a desktop session";
     return nullptr;
   }
   impl->windowed = options.windowSize.has_value();
@@ -362,11 +319,13 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
     error = std::string("cannot open the game window: ") + SDL_GetError();
     return nullptr;
   }
-  impl->renderer.reset(SDL_CreateRenderer(impl->window.get(), -1, 0));
-  if (!impl->renderer) {
-    error = std::string("cannot draw in the game window: ") + SDL_GetError();
-    return nullptr;
-  }
+  std::string choice;
+  impl->presenter = ScreenPresenter::open(impl->window.get(), choice, error);
+  if (!impl->presenter) return nullptr;
+  impl->log.write(choice);
+  Impl& d = *impl;
+  impl->input = std::make_unique<InputTranslator>(impl->window.get(), impl->ads,
+                                                  [&d] { return d.pixelSize(); });
   SDL_StopTextInput();  // keys only; no input method
   impl->audio = std::make_unique<MixerAudio>();
   impl->handCursor.reset(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND));  // null where none
@@ -405,6 +364,17 @@ bool Desktop::step(display::EventLoop& loop, render::Renderer& renderer) {
 
 void Desktop::setPresentHook(std::function<void()> hook) {
   impl_->presentHook = std::move(hook);
+}
+
+size_t Desktop::memoryForLooks() const {
+  // An eighth of the memory, never under the renderer's floor nor over 1 GiB.
+  const size_t mib = static_cast<size_t>(std::max(0, SDL_GetSystemRAM()));
+  return std::clamp<size_t>((mib << 20) / 8, render::kMinCacheBytes, size_t{1} << 30);
+}
+
+void Desktop::setIdleWork(std::function<bool(display::TimeMs)> work) {
+  impl_->idleWork = std::move(work);
+  impl_->idleWorkLeft = true;
 }
 
 }  // namespace dressup::platform::sdl

@@ -3,7 +3,7 @@
 // The desktop backend: one full-screen SDL window at the screen's pixel size, the game drawn
 // 1:1 from its top-left corner, mouse and touch as one pointer, the keyboard, the mixer, the
 // save dialog, and an event loop that sleeps until the next input, timer or display tick and
-// presents only frames that changed. Leaves out: window modes other than full screen, a second
+// presents only what changed. Leaves out: window modes other than full screen, a second
 // pointer, text input.
 
 #include <cstdint>
@@ -61,8 +61,16 @@ class Desktop {
   // once. False when the run is over (the game quit or the window closed).
   bool step(display::EventLoop& loop, render::Renderer& renderer);
 
+  // What the renderer's look cache may take at most, from the machine's memory.
+  size_t memoryForLooks() const;
+
   // Called after each presented frame.
   void setPresentHook(std::function<void()> hook);
+
+  // Work for the time between events (warming the renderer for what may show next): called with
+  // a slice in ms while nothing is due for a while, until it returns false; called again after
+  // input or a change on the stage.
+  void setIdleWork(std::function<bool(display::TimeMs sliceMs)> work);
 
  private:
   struct Impl;

@@ -1,0 +1,16 @@
+#pragma once
+
+// What a press may show next, for the renderer to warm between events: the doll at each zoom the
+// game gives it other than its present one (the intro and the face tabs zoom it, the dressing
+// screen does not), then the views the stage holds hidden (panels, groups, the result screen).
+
+#include <vector>
+
+#include "engine/display/stage.h"
+#include "engine/render/renderer.h"
+
+namespace dressup::app {
+
+std::vector<render::WarmView> nextViews(display::Stage& stage);
+
+}  // namespace dressup::app

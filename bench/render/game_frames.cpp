@@ -1,0 +1,127 @@
+// Frame times over a scripted 60-second game in process (the headless platform, the real game and
+// renderer): drags onto the doll, tabs, swatches, shuffle, reset, done, replay, in virtual time,
+// drawn after every change as the real loop draws, and warmed between events where the renderer
+// can. Prints one JSON line per size: medians over the runs of the median, 99th percentile and
+// longest frame, of the frames over 16.7 ms, and of the first frame after the press on play.
+// Usage: game_frames_bench [RUNS] [WxH ...]   (default 5 runs, 1920x1080 and 3840x2160)
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bench/render/scripted_player.h"
+#include "engine/render/renderer.h"
+#ifdef DRESSUP_BENCH_WARMS
+#include "app/next_views.h"
+#endif
+#include "tools/play/session.h"
+
+namespace {
+
+using namespace dressup;
+using display::TimeMs;
+
+constexpr TimeMs kGameMs = 60 * 1000;
+constexpr TimeMs kIdleSliceMs = 4;
+
+struct Run {
+  std::vector<double> frames;
+  double afterPlay = 0;
+  size_t cacheBytes = 0;
+};
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+Run playOnce(int w, int h) {
+  std::error_code error;
+  play::SessionOptions options;
+  options.content =
+      std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "Appli.pak";
+  options.screen = {w, h};
+  play::Session session(options);
+  session.settle();
+  display::EventLoop& loop = session.loop();
+  render::Renderer renderer;
+  render::Image frame(w, h);
+  bench::ScriptedPlayer player(loop.now() + kGameMs, 600, 30);
+  Run run;
+  bool afterPlayPending = false;
+  auto draw = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    const bool drew = renderer.drawFrame(loop.stage(), frame).drew;
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!drew) return;
+    run.frames.push_back(ms);
+    if (afterPlayPending) run.afterPlay = ms, afterPlayPending = false;
+  };
+  TimeMs due = loop.now();
+  draw();
+  while (true) {
+    if (due <= loop.now()) {
+      const bool played = player.playPressedAt().has_value();
+      auto next = player.act(loop, loop.now());
+      if (!next) break;
+      due = *next;
+      if (!played && player.playPressedAt()) afterPlayPending = true;
+      draw();
+    }
+    TimeMs t = due;
+    if (auto next = loop.nextDueTime()) t = std::min(t, std::max(*next, loop.now()));
+#ifdef DRESSUP_BENCH_WARMS
+    // Idle until then: warm what may show next, as the desktop loop does.
+    if (t - loop.now() >= 2 * kIdleSliceMs) {
+      while (renderer.warm(app::nextViews(loop.stage()), kIdleSliceMs)) {
+      }
+    }
+#endif
+    loop.advanceTo(t);
+    draw();
+  }
+  run.cacheBytes = renderer.cacheBytes();
+  return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  std::vector<std::string> sizes;
+  for (int i = 2; i < argc; ++i) sizes.emplace_back(argv[i]);
+  if (sizes.empty()) sizes = {"1920x1080", "3840x2160"};
+  for (const std::string& size : sizes) {
+    int w = 0, h = 0;
+    if (std::sscanf(size.c_str(), "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) {
+      std::fprintf(stderr, "game_frames_bench: bad size %s\n", size.c_str());
+      return 2;
+    }
+    std::vector<double> p50, p99, longest, over, afterPlay, frames, cache;
+    for (int r = 0; r < runs; ++r) {
+      Run run = playOnce(w, h);
+      p50.push_back(percentile(run.frames, 0.5));
+      p99.push_back(percentile(run.frames, 0.99));
+      longest.push_back(percentile(run.frames, 1));
+      over.push_back(static_cast<double>(
+          std::count_if(run.frames.begin(), run.frames.end(), [](double f) { return f > 16.7; })));
+      afterPlay.push_back(run.afterPlay);
+      frames.push_back(static_cast<double>(run.frames.size()));
+      cache.push_back(static_cast<double>(run.cacheBytes));
+    }
+    std::printf(
+        "{\"size\": \"%s\", \"runs\": %d, \"frames\": %.0f, \"p50_ms\": %.3f, \"p99_ms\": %.3f, "
+        "\"max_ms\": %.3f, \"over_16_7\": %.0f, \"after_play_ms\": %.3f, \"cache_bytes\": %.0f}\n",
+        size.c_str(), runs, percentile(frames, 0.5), percentile(p50, 0.5), percentile(p99, 0.5),
+        percentile(longest, 0.5), percentile(over, 0.5), percentile(afterPlay, 0.5),
+        percentile(cache, 0.5));
+  }
+  return 0;
+}
