@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "doll/game.h"
+#include "game/scene.h"
 #include "wardrobe/tables.h"
 
 namespace dressup::app {
