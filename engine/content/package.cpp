@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/checksum.h"
 #include "engine/content/contract.h"
 #include "engine/content/limits.h"
 #include "engine/content/loader.h"
@@ -693,6 +694,12 @@ void verify(std::span<const uint8_t> bytes, Verified& out) {
                 " bytes, more than the limit of " + std::to_string(kMaxPackageBytes);
     return;
   }
+  const Unsealed unsealed = unsealPackage(bytes);
+  if (!unsealed.error.empty()) {
+    out.error = unsealed.error;
+    return;
+  }
+  bytes = unsealed.body;
   if (bytes.size() < 8 || !fb::PackageBufferHasIdentifier(bytes.data())) {
     out.error = "not a package: the file identifier is not " + std::string(fb::PackageIdentifier());
     return;
