@@ -215,7 +215,13 @@ struct Session::Commands {
       fail("bad point " + std::string(x) + " " + std::string(y));
       return std::nullopt;
     }
-    return s.toScreen({*px, *py});
+    // The runtime refuses pointer positions beyond a billion pixels; say so here.
+    const Point screen = s.toScreen({*px, *py});
+    if (!(std::fabs(screen.x) <= 1e9) || !(std::fabs(screen.y) <= 1e9)) {
+      fail("point " + std::string(x) + " " + std::string(y) + " is out of range");
+      return std::nullopt;
+    }
+    return screen;
   }
 
   ViewRef view(std::string_view path) {
