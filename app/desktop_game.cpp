@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/content/loader.h"
 #include "engine/display/loop.h"
+#include "engine/platform/sdl/desktop_services.h"
 #include "engine/render/renderer.h"
 #include "shell/main.h"
 
@@ -26,6 +28,8 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
   display::EventLoop loop(stage);
   render::Renderer renderer;
   platform::Services services = desktop->services();
+  stage.setDiagnostics([&services](std::string_view line) { services.log.write(line); });
+  content::setLoadFailureSink(platform::sdl::stderrLines("dressup: the content did not load: "));
   shell::Main shell(loop, services);
   if (hooks.afterPresent) desktop->setPresentHook([&] { hooks.afterPresent(stage, services); });
   return desktop->run(loop, renderer, hooks.script);
