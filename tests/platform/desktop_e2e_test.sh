@@ -52,10 +52,16 @@ pids+=($!)
 wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
 export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 
+# Start-up waits poll with generous limits: on a loaded machine (ctest -j, a CI runner) the
+# window manager and the first frame can take many seconds, and a short limit fails for nothing.
 matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
-pids+=($!)
-wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-  fail "the window manager did not start"
+wm=$!
+pids+=("$wm")
+wm_ready() {
+  kill -0 "$wm" 2>/dev/null || fail "the window manager ended: $(cat "$work/wm.log")"
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
+}
+wait_for 900 wm_ready || fail "the window manager did not start within 90 s"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
@@ -64,7 +70,7 @@ game=$!
 pids+=("$game")
 started=$(date +%s%N)
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game" | head -n 1) ||
+window=$(timeout 90 xdotool search --sync --onlyvisible --pid "$game" | head -n 1) ||
   fail "the program opened no window"
 geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
 [ "$geometry" = "${width}x${height}" ] || fail "the window is $geometry, not the whole screen"
@@ -72,7 +78,7 @@ geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
 # The intro shows once the content has loaded: the screen is no longer one colour.
 colours() { import -window root png:- 2>/dev/null | identify -format '%k' - 2>/dev/null; }
 shown() { [ "$(colours)" -gt 16 ]; }
-wait_for 200 shown || fail "the game never showed its intro"
+wait_for 900 shown || fail "the game never showed its intro"
 
 # The headless player replays the commands so far; its answers give the points to click.
 commands=()
@@ -157,3 +163,16 @@ status=0
 wait "$game" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 echo "ok   the menu key quits ($(( ($(date +%s%N) - started) / 1000000 )) ms after the start)"
+
+# A damaged package: the player sees an empty game area, the maintainer reads why on standard
+# error.
+mkdir "$work/damaged"
+cp "$bin/dressup" "$work/damaged/"
+head -c -1 "$bin/Appli.pak" >"$work/damaged/Appli.pak"
+"$work/damaged/dressup" >"$work/damaged.out" 2>"$work/damaged.err" &
+damaged=$!
+pids+=("$damaged")
+wait_for 300 grep -q "the content did not load: .*Appli.pak: the package is damaged" \
+  "$work/damaged.err" || fail "no reason for the damaged package: $(cat "$work/damaged.err")"
+kill "$damaged"
+echo "ok   a damaged package gives its reason: $(head -n 1 "$work/damaged.err")"
