@@ -175,4 +175,4 @@ pids+=("$damaged")
 wait_for 300 grep -q "the content did not load: .*Appli.pak: the package is damaged" \
   "$work/damaged.err" || fail "no reason for the damaged package: $(cat "$work/damaged.err")"
 kill "$damaged"
-echo "ok   a damaged package gives its reason: $(head -n 1 "$work/damaged.err")"
+echo "ok   a damaged package gives its reason: $(grep -m 1 "did not load" "$work/damaged.err")"
