@@ -243,6 +243,38 @@ const BadPackage kBadPackages[] = {
        }
      },
      "outlines flatten to more than"},
+    {"GradientWithTooManyStops",
+     [](auto& p) {
+       auto& fill = *shapeOf(p, fx::kScene, 1, 1).fill;
+       fill.kind = pkg::PaintKind::Linear;
+       fill.stops.assign(257, pkg::Stop(0.5f, 0xff0000ff));
+     },
+     "symbol 0 (Scene) state 1 item 1 fill: the gradient has 257 stops, more than the limit of "
+     "256"},
+    {"PathWithTooManyVerbs",
+     [](auto& p) {
+       auto& shape = shapeOf(p, fx::kScene, 1, 1);
+       shape.verbs.assign(100'001, pkg::Verb::Line);
+       shape.verbs[0] = pkg::Verb::Move;
+       shape.points.assign(100'001, pkg::Vec2(1, 1));
+     },
+     "the path has 100001 verbs, more than the limit of 100000"},
+    {"LookTooCostly",
+     [](auto& p) {
+       // Each shape alone is modest; together they make one look that no frame should draw.
+       auto& items = p.symbols[fx::kDoll]->states[1]->items;
+       for (int s = 0; s < 4; ++s) {
+         auto shape = fx::rect(0, 0, 1, 1, 0xff);
+         shape->verbs.resize(1);
+         shape->points.resize(1);
+         for (int i = 0; i < 300; ++i) {
+           shape->verbs.push_back(pkg::Verb::Cubic);
+           shape->points.insert(shape->points.end(), {{9e5f, -9e5f}, {-9e5f, 9e5f}, {0, 0}});
+         }
+         items.push_back(fx::shapeItem(std::move(shape)));
+       }
+     },
+     "symbol 1 (Doll) state 2 item 5: the look's outlines flatten to more than 1000000 points"},
 };
 
 // Damage on the way (a disk, a download, a copy) is told apart from a good file before any of its
