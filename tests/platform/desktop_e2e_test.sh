@@ -65,15 +65,43 @@ wait_for 900 wm_ready || fail "the window manager did not start within 90 s"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-"$bin/dressup" >"$work/dressup.out" 2>"$work/dressup.err" &
+# Under AddressSanitizer the leak check stays on. SDL loads the X and GL libraries with dlopen and
+# unloads them at exit, which leaves their allocations without names; loaded first, they stay,
+# and the suppressions name them (system libraries that keep what they allocate until exit).
+runner=()
+asan=$(ldd "$bin/dressup" | awk '/libasan/ {print $3; exit}')
+if [ -n "$asan" ]; then
+  pinned=$asan
+  for lib in libX11.so.6 libXext.so.6 libXcursor.so.1 libXi.so.6 libXfixes.so.3 libXrandr.so.2 \
+    libXss.so.1 libGL.so.1 libEGL.so.1 libGLX_mesa.so.0 /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so; do
+    pinned+=":$lib"
+  done
+  # The dialog is no program of ours: it runs without the sanitizer's runtime.
+  mkdir "$work/plain"
+  printf '#!/bin/sh\nunset LD_PRELOAD LSAN_OPTIONS ASAN_OPTIONS\nexec %s "$@"\n' \
+    "$(command -v zenity)" >"$work/plain/zenity"
+  chmod +x "$work/plain/zenity"
+  runner=(env LD_PRELOAD="$pinned" PATH="$work/plain:$PATH"
+    LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/system_leaks.supp:print_suppressions=0")
+fi
+"${runner[@]}" "$bin/dressup" >"$work/dressup.out" 2>"$work/dressup.err" &
 game=$!
 pids+=("$game")
 started=$(date +%s%N)
 
-window=$(timeout 90 xdotool search --sync --onlyvisible --pid "$game" | head -n 1) ||
-  fail "the program opened no window"
-geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
-[ "$geometry" = "${width}x${height}" ] || fail "the window is $geometry, not the whole screen"
+# Polled as a whole: a window may go again between the search and the query while the program
+# and the window manager settle it into full screen.
+geometry=none
+full_screen_window() {
+  kill -0 "$game" 2>/dev/null || fail "the program ended before it showed a window"
+  window=$(xdotool search --onlyvisible --pid "$game" 2>/dev/null | tail -n 1) || return 1
+  [ -n "$window" ] || return 1
+  geometry=$(xdotool getwindowgeometry "$window" 2>/dev/null | awk '/Geometry/ {print $2}') ||
+    return 1
+  [ "$geometry" = "${width}x${height}" ]
+}
+wait_for 900 full_screen_window ||
+  fail "the program showed no full-screen window within 90 s (last geometry: $geometry)"
 
 # The intro shows once the content has loaded: the screen is no longer one colour.
 colours() { import -window root png:- 2>/dev/null | identify -format '%k' - 2>/dev/null; }
@@ -169,7 +197,7 @@ echo "ok   the menu key quits ($(( ($(date +%s%N) - started) / 1000000 )) ms aft
 mkdir "$work/damaged"
 cp "$bin/dressup" "$work/damaged/"
 head -c -1 "$bin/Appli.pak" >"$work/damaged/Appli.pak"
-"$work/damaged/dressup" >"$work/damaged.out" 2>"$work/damaged.err" &
+"${runner[@]}" "$work/damaged/dressup" >"$work/damaged.out" 2>"$work/damaged.err" &
 damaged=$!
 pids+=("$damaged")
 wait_for 300 grep -q "the content did not load: .*Appli.pak: the package is damaged" \
