@@ -2,7 +2,9 @@
 // for every game test in this program: the runtime reported no diagnostic that the test did not
 // expect (a refused command or a failed lookup is a fault of the game or of its package).
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -208,6 +210,39 @@ TEST(PlayDriver, RemovesPrivateFoldersOfEndedProcesses) {
     play::Session session(options);
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(session.privateFolder()));
+  }
+}
+
+// SIGINT and SIGTERM end `play` as they would, without leaving its private folder behind.
+TEST(PlayDriver, RemovesItsPrivateFolderOnASignal) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const std::string scene = std::filesystem::path(appliPak()).parent_path() / "scene.pak";
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(input[0], STDIN_FILENO);
+      ::close(input[1]);
+      ::execl(DRESSUP_TEST_PLAY, "play", "--content", scene.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(input[0]);
+    const std::string prefix = "dressup-play-" + std::to_string(child) + "-";
+    auto folders = [&] {
+      int n = 0;
+      for (const auto& e :
+           std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        n += e.path().filename().string().starts_with(prefix);
+      return n;
+    };
+    for (int i = 0; i < 2000 && folders() == 0; ++i) ::usleep(5000);
+    ASSERT_EQ(folders(), 1);
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(input[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    EXPECT_EQ(folders(), 0);
   }
 }
 

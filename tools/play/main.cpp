@@ -56,8 +56,14 @@ int main(int argc, char** argv) {
   }
   // Like the desktop program, the content is looked for beside the program.
   if (options->content.empty()) options->installFolder = programFolder(argv[0]);
+  // A signal while the session makes its folder waits until the handler that removes it is set.
+  sigset_t endings, previous;
+  sigemptyset(&endings);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&endings, signal);
+  ::sigprocmask(SIG_BLOCK, &endings, &previous);
   dressup::play::Session session(std::move(*options));
   removeOnSignal(session.privateFolder());
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
   std::string line;
   while (std::getline(std::cin, line)) {
     for (const std::string& out : session.run(line)) std::cout << out << "\n";
