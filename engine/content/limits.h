@@ -12,9 +12,9 @@ inline constexpr uint32_t kMaxTables = 8'000'000;              // FlatBuffers ve
 inline constexpr uint32_t kMaxSymbols = 100'000;
 inline constexpr uint32_t kMaxStatesPerSymbol = 10'000;
 inline constexpr uint64_t kMaxTotalStates = 1'000'000;
-inline constexpr uint64_t kMaxTotalItems = 1'000'000;   // shapes and placements, at every use
-inline constexpr uint64_t kMaxTotalPoints = 8'000'000;  // path points, verbs and gradient stops
-inline constexpr uint64_t kMaxFlattenedPoints = 16'000'000;  // outlines flattened for hit tests
+inline constexpr uint64_t kMaxTotalItems = 1'000'000;       // shapes and placements, at every use
+inline constexpr uint64_t kMaxTotalPoints = 8'000'000;      // path points, verbs and gradient stops
+inline constexpr uint64_t kMaxFlattenedPoints = 4'000'000;  // outlines flattened, the art's ~50 k
 // What one frame may cost: each look is rasterised whole when it first shows, and cairo's time
 // grows with its segments and its gradients' stops. The art needs a few thousand points per look,
 // a few hundred verbs per path and two stops per gradient.
