@@ -123,6 +123,20 @@ struct Existing {
   struct stat info {};
 };
 
+// The bytes into a new file, with the mode (and, where allowed, the owner) of the file it
+// replaces, flushed to disk; why not, or empty.
+std::string fill(int fd, const fs::path& target, const Existing& existing,
+                 std::span<const uint8_t> bytes) {
+  if (const int err = writeAll(fd, bytes)) return describe("cannot write", target, err);
+  if (existing.exists) {
+    if (::fchmod(fd, existing.info.st_mode & 07777) != 0)
+      return describe("cannot keep the permissions of", target, errno);
+    (void)!::fchown(fd, existing.info.st_uid, existing.info.st_gid);
+  }
+  if (::fsync(fd) != 0) return describe("cannot flush", target, errno);
+  return {};
+}
+
 // The bytes into a file with no name in `folder` (O_TMPFILE), which gets one only once it is
 // whole. False with `unsupported` set where the file system or the kernel lacks it.
 WriteResult writeUnnamed(const fs::path& folder, const fs::path& target, const Existing& existing,
@@ -134,14 +148,8 @@ WriteResult writeUnnamed(const fs::path& folder, const fs::path& target, const E
     unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
     return {false, describe("cannot create a file in", folder, errno)};
   }
-  if (const int err = writeAll(fd.get(), bytes))
-    return {false, describe("cannot write", target, err)};
-  if (existing.exists) {
-    if (::fchmod(fd.get(), existing.info.st_mode & 07777) != 0)
-      return {false, describe("cannot keep the permissions of", target, errno)};
-    (void)!::fchown(fd.get(), existing.info.st_uid, existing.info.st_gid);
-  }
-  if (::fsync(fd.get()) != 0) return {false, describe("cannot flush", target, errno)};
+  if (std::string error = fill(fd.get(), target, existing, bytes); !error.empty())
+    return {false, std::move(error)};
   const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
   if (!existing.exists) {
     // No file there: the link itself puts the whole file in place, and never replaces one that
@@ -186,14 +194,8 @@ WriteResult writeNamed(const fs::path& folder, const fs::path& target, const Exi
       if (!keep) ::unlink(path.c_str());
     }
   } remove{temp};
-  if (const int err = writeAll(fd.get(), bytes))
-    return {false, describe("cannot write", target, err)};
-  if (existing.exists) {
-    if (::fchmod(fd.get(), existing.info.st_mode & 07777) != 0)
-      return {false, describe("cannot keep the permissions of", target, errno)};
-    (void)!::fchown(fd.get(), existing.info.st_uid, existing.info.st_gid);
-  }
-  if (::fsync(fd.get()) != 0) return {false, describe("cannot flush", target, errno)};
+  if (std::string error = fill(fd.get(), target, existing, bytes); !error.empty())
+    return {false, std::move(error)};
   if (const int err = fd.close()) return {false, describe("cannot close", temp, err)};
   if (::rename(temp.c_str(), target.c_str()) != 0)
     return {false, describe("cannot replace", target, errno)};
