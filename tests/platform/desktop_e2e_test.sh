@@ -7,6 +7,8 @@
 # Usage: desktop_e2e_test.sh BIN_DIR   (BIN_DIR holds dressup, play and Appli.pak)
 # Exits 77 (skipped) when Xvfb is not installed; every other missing tool is a failure.
 set -euo pipefail
+# A command that fails where no check is written names itself rather than ending the test mute.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND (status $?)"' ERR
 bin=$1
 readonly width=960 height=544
 
@@ -14,7 +16,7 @@ if ! command -v Xvfb >/dev/null; then
   echo "Xvfb is not installed: skipping the desktop end-to-end test"
   exit 77
 fi
-for tool in matchbox-window-manager xdotool xprop import compare identify sox zenity pgrep; do
+for tool in matchbox-window-manager xdotool xprop import compare identify sox zenity pgrep objdump; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps)"; exit 1; }
 done
 
@@ -54,6 +56,9 @@ export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 
 # Start-up waits poll with generous limits: on a loaded machine (ctest -j, a CI runner) the
 # window manager and the first frame can take many seconds, and a short limit fails for nothing.
+# The server may name its display a moment before it takes clients.
+wait_for 900 sh -c 'xprop -root >/dev/null 2>&1' ||
+  fail "the X server on $DISPLAY takes no clients: $(cat "$work/xvfb.err")"
 matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
 wm=$!
 pids+=("$wm")
@@ -69,7 +74,8 @@ export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 # unloads them at exit, which leaves their allocations without names; loaded first, they stay,
 # and the suppressions name them (system libraries that keep what they allocate until exit).
 runner=()
-asan=$(ldd "$bin/dressup" | awk '/libasan/ {print $3; exit}')
+# The runtime's name from the program's own list of libraries (ldd would have to load it).
+asan=$(objdump -p "$bin/dressup" | awk '/NEEDED/ && /libasan/ {print $2; exit}')
 if [ -n "$asan" ]; then
   pinned=$asan
   for lib in libX11.so.6 libXext.so.6 libXcursor.so.1 libXi.so.6 libXfixes.so.3 libXrandr.so.2 \
