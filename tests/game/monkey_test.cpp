@@ -182,10 +182,10 @@ TEST(PlayDriver, SaysWhyTheContentDidNotLoad) {
   options.content = cut;
   play::Session session(options);
   std::filesystem::remove(cut);
-  EXPECT_THAT(
-      session.run("get scenario"),
-      ElementsAre(::testing::AllOf(::testing::StartsWith("error: the game scene has not loaded: "),
-                                   ::testing::HasSubstr("the package is damaged"))));
+  EXPECT_THAT(session.run("get scenario"),
+              ElementsAre(::testing::AllOf(
+                  ::testing::StartsWith("error: the game scene has not loaded: "),
+                  ::testing::HasSubstr(cut.string() + ": the package is damaged"))));
   // The scene alone is no Appli.pak: the shell wants the wrapper that carries it.
   options.content = std::filesystem::path(appliPak()).parent_path() / "scene.pak";
   play::Session scene(options);

@@ -440,8 +440,16 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     diagnostics_.emplace_back(line);
     unexpectedDiagnostics().emplace_back(line);
   });
-  previousLoadSink_ = content::setLoadFailureSink(
-      [this](std::string_view reason) { loadFailure_ = std::string(reason); });
+  previousLoadSink_ = content::setLoadFailureSink([this](std::string_view reason) {
+    loadFailure_ = std::string(reason);
+    // Named after the file the tester gave, not the link in the private folder.
+    const std::string link = (privateFolder_ / "Appli.pak").string();
+    if (!privateFolder_.empty() && loadFailure_.starts_with(link))
+      loadFailure_.replace(0, link.size(), options_.content.string());
+    // One answer, one line: a contract's breaches follow each other.
+    for (size_t at; (at = loadFailure_.find('\n')) != std::string::npos;)
+      loadFailure_.replace(at, 1, at > 0 && loadFailure_[at - 1] == ':' ? " " : "; ");
+  });
   p.setClock([loop = loop_.get()] { return loop->now(); });
   services_ = std::make_unique<platform::Services>(p.services());
   main_ = std::make_unique<shell::Main>(*loop_, *services_);
