@@ -74,8 +74,9 @@ export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 # unloads them at exit, which leaves their allocations without names; loaded first, they stay,
 # and the suppressions name them (system libraries that keep what they allocate until exit).
 runner=()
-# The runtime's name from the program's own list of libraries (ldd would have to load it).
-asan=$(objdump -p "$bin/dressup" | awk '/NEEDED/ && /libasan/ {print $2; exit}')
+# The runtime's name from the program's own list of libraries. awk reads to the end: leaving
+# early would end objdump with SIGPIPE, a failure under pipefail.
+asan=$(objdump -p "$bin/dressup" | awk '/NEEDED/ && /libasan/ && !found {print $2; found = 1}')
 if [ -n "$asan" ]; then
   pinned=$asan
   for lib in libX11.so.6 libXext.so.6 libXcursor.so.1 libXi.so.6 libXfixes.so.3 libXrandr.so.2 \
