@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/content/loader.h"
 #include "engine/display/loop.h"
+#include "engine/platform/sdl/desktop_services.h"
 #include "engine/render/renderer.h"
 #include "shell/main.h"
 
@@ -29,6 +31,8 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
   display::EventLoop loop(stage);
   render::Renderer renderer({.cacheCeilingBytes = desktop->memoryForLooks()});
   platform::Services services = desktop->services();
+  stage.setDiagnostics([&services](std::string_view line) { services.log.write(line); });
+  content::setLoadFailureSink(platform::sdl::stderrLines("dressup: the content did not load: "));
   shell::Main shell(loop, services);
   // Between events, what a press may show next is rasterised ahead, so that the press draws
   // from the cache.

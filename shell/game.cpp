@@ -14,13 +14,28 @@ extern const std::string_view kArtContract;
 
 using display::ViewRef;
 
+namespace {
+
+// What the shell relies on in Appli.pak: the wrapper, carrying the scene (which the wrapper
+// checks against the art contract in turn).
+const content::Contract* wrapperContract() {
+  static const std::optional<content::Contract> contract = [] {
+    std::vector<std::string> errors;
+    return content::parseContract("root hulk\nbytes hulk_content\n", "Appli.pak's contract",
+                                  errors);
+  }();
+  return contract ? &*contract : nullptr;
+}
+
+}  // namespace
+
 Game::Game(display::EventLoop& loop, ViewRef parent, const std::filesystem::path& installFolder)
     : loop_(loop) {
   view_ = loop_.stage().createContainer(parent, "Game");
   url_ = installFolder / kContentFile;
   std::weak_ptr<bool> alive = alive_;
   content::loadFile(
-      loop_, url_, content::LoadOptions{},
+      loop_, url_, content::LoadOptions{wrapperContract()},
       [this, alive](display::LibraryPtr library) {
         if (alive.lock()) completeHandler(std::move(library));
       },

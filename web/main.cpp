@@ -52,6 +52,7 @@ int main() {
   }
   platform::web::resumeSoundOnGesture();
   page->services = std::make_unique<platform::Services>(page->desktop->services());
+  page->stage.setDiagnostics([](std::string_view line) { page->services->log.write(line); });
   page->shell = std::make_unique<shell::Main>(page->loop, *page->services);
   page->desktop->setPresentHook([] {
     if (page->shell->gameLoaded()) platform::web::markFirstFrame();

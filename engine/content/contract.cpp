@@ -198,9 +198,10 @@ class Parser {
     if (keyword == "class") {
       open_.clear();
       inBlock_ = true;
-    } else if (keyword != "child" && keyword != "root" && keyword != "sound") {
-      return fail(number,
-                  "unknown statement '" + std::string(keyword) + "' (root, sound, class or child)");
+    } else if (keyword != "child" && keyword != "root" && keyword != "sound" &&
+               keyword != "bytes") {
+      return fail(number, "unknown statement '" + std::string(keyword) +
+                              "' (root, sound, bytes, class or child)");
     }
     for (const auto& expanded : lines) {
       if (!statement(number, expanded)) return;
@@ -224,13 +225,15 @@ class Parser {
       fail(number, keyword + " needs a name");
       return false;
     }
-    if (keyword == "root" || keyword == "sound") {
+    if (keyword == "root" || keyword == "sound" || keyword == "bytes") {
       if (words.size() > 2) {
         fail(number, keyword + " takes one name");
         return false;
       }
       if (keyword == "sound") {
         contract_.sounds.push_back({number, words[1]});
+      } else if (keyword == "bytes") {
+        contract_.bytes.push_back({number, words[1]});
       } else if (contract_.root) {
         fail(number, "the root is already given on line " + std::to_string(contract_.root->line));
         return false;
@@ -298,6 +301,11 @@ class Checker {
     for (const auto& sound : contract_.sounds) {
       if (!library_.sounds.contains(sound.name)) {
         breach(sound.line, "the package has no sound '" + sound.name + "'");
+      }
+    }
+    for (const auto& entry : contract_.bytes) {
+      if (!library_.bytes.contains(entry.name)) {
+        breach(entry.line, "the package has no byte entry '" + entry.name + "'");
       }
     }
     for (const auto& rule : contract_.classes) checkClass(rule);

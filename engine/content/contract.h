@@ -8,6 +8,7 @@
 //
 //   root CLASS                 the package's root symbol has this class
 //   sound NAME                 the package carries this sound
+//   bytes NAME                 the package carries this byte entry
 //   class CLASS [states=N | states>=N] [button]
 //     child PATH [in=S] [class=C] [states=N | states>=N] [button] [empty=K]
 //
@@ -71,6 +72,7 @@ class Contract {
   std::string fileName;  // as it appears in messages
   std::optional<ContractName> root;
   std::vector<ContractName> sounds;
+  std::vector<ContractName> bytes;
   std::vector<ContractClass> classes;
 };
 

@@ -18,6 +18,11 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+LoadFailureSink& failureSink() {
+  static LoadFailureSink sink;
+  return sink;
+}
+
 LoadResult failure(const std::filesystem::path& path, const std::string& why) {
   return {nullptr, path.string() + ": " + why};
 }
@@ -29,13 +34,18 @@ void deliver(display::EventLoop& loop, std::function<LoadResult()> load, OnLoade
     LoadResult result = load();
     if (result) {
       if (onComplete) onComplete(std::move(result.library));
-    } else if (onFailure) {
-      onFailure(result.error);
+    } else {
+      if (const LoadFailureSink& sink = failureSink()) sink(result.error);
+      if (onFailure) onFailure(result.error);
     }
   });
 }
 
 }  // namespace
+
+LoadFailureSink setLoadFailureSink(LoadFailureSink sink) {
+  return std::exchange(failureSink(), std::move(sink));
+}
 
 LoadResult readPackageFile(const std::filesystem::path& path, const LoadOptions& options) {
   std::error_code ec;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/display/library.h"
@@ -43,5 +44,11 @@ void loadFile(display::EventLoop& loop, std::filesystem::path path, LoadOptions 
               OnLoaded onComplete, OnLoadFailed onFailure);
 void loadBytes(display::EventLoop& loop, std::vector<uint8_t> bytes, LoadOptions options,
                OnLoaded onComplete, OnLoadFailed onFailure);
+
+// Where the reason of every failed asynchronous load goes as well, for the maintainer: the game
+// may drop its failure event silently, the program that runs it keeps the why. One per process
+// (the loop is single-threaded); an empty function stops it. Returns the previous one.
+using LoadFailureSink = std::function<void(std::string_view reason)>;
+LoadFailureSink setLoadFailureSink(LoadFailureSink sink);
 
 }  // namespace dressup::content

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/checksum.h"
 #include "engine/content/contract.h"
 #include "engine/content/limits.h"
 #include "engine/content/loader.h"
@@ -238,6 +239,7 @@ class Checker {
       const auto* items = states->Get(s)->items();
       if (!items) continue;
       if (!countItems(stateWhere, items->size())) return false;
+      lookFlattened_ = 0;
       bool seenPlacement = false, inRun = false;
       for (uint32_t k = 0; k < items->size(); ++k) {
         const auto* item = items->Get(k);
@@ -269,6 +271,7 @@ class Checker {
     const auto* items = look->items();
     if (!items) return true;
     if (!countItems(where, items->size())) return false;
+    lookFlattened_ = 0;
     for (uint32_t k = 0; k < items->size(); ++k) {
       const auto* item = items->Get(k);
       const Where itemWhere = where.at(k + 1);
@@ -319,6 +322,10 @@ class Checker {
     const auto* points = shape->points();
     const uint32_t verbCount = verbs ? verbs->size() : 0;
     const uint32_t pointCount = points ? points->size() : 0;
+    if (verbCount > kMaxPathVerbs) {
+      return fail(where, "the path has " + std::to_string(verbCount) +
+                             " verbs, more than the limit of " + std::to_string(kMaxPathVerbs));
+    }
     totalPoints_ += pointCount + verbCount;
     if (totalPoints_ > kMaxTotalPoints) {
       return fail(where,
@@ -346,7 +353,13 @@ class Checker {
         return fail(where, "path point " + std::to_string(p + 1) + " is not finite or too large");
       }
     }
-    flattened_ += flattenedPoints(verbs, points);
+    const uint64_t shapePoints = flattenedPoints(verbs, points);
+    flattened_ += shapePoints;
+    lookFlattened_ += shapePoints;
+    if (lookFlattened_ > kMaxFlattenedPointsPerLook) {
+      return fail(where, "the look's outlines flatten to more than " +
+                             std::to_string(kMaxFlattenedPointsPerLook) + " points");
+    }
     if (flattened_ > kMaxFlattenedPoints) {
       return fail(where, "the package's outlines flatten to more than " +
                              std::to_string(kMaxFlattenedPoints) + " points");
@@ -372,6 +385,11 @@ class Checker {
     if (!validEnum(paint->kind())) return fail(where, "unknown paint kind");
     if (!validEnum(paint->spread())) return fail(where, "unknown gradient spread");
     if (const auto* stops = paint->stops()) {
+      if (stops->size() > kMaxGradientStops) {
+        return fail(where, "the gradient has " + std::to_string(stops->size()) +
+                               " stops, more than the limit of " +
+                               std::to_string(kMaxGradientStops));
+      }
       totalPoints_ += stops->size();
       if (totalPoints_ > kMaxTotalPoints) {
         return fail(where, "the package has more than " + std::to_string(kMaxTotalPoints) +
@@ -513,6 +531,7 @@ class Checker {
   std::vector<std::vector<uint32_t>> children_;  // distinct symbols each symbol places
   std::vector<uint64_t> views_;
   uint64_t totalStates_ = 0, totalItems_ = 0, totalPoints_ = 0, flattened_ = 0, lifted_ = 0;
+  uint64_t lookFlattened_ = 0;  // in the state or button look being checked
 };
 
 display::Rgba toRgba(uint32_t rgba) {
@@ -693,6 +712,12 @@ void verify(std::span<const uint8_t> bytes, Verified& out) {
                 " bytes, more than the limit of " + std::to_string(kMaxPackageBytes);
     return;
   }
+  const Unsealed unsealed = unsealPackage(bytes);
+  if (!unsealed.error.empty()) {
+    out.error = unsealed.error;
+    return;
+  }
+  bytes = unsealed.body;
   if (bytes.size() < 8 || !fb::PackageBufferHasIdentifier(bytes.data())) {
     out.error = "not a package: the file identifier is not " + std::string(fb::PackageIdentifier());
     return;

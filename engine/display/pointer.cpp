@@ -1,5 +1,6 @@
 // Pointer routing, drag, bounds.
 
+#include <cmath>
 #include <string>
 
 #include "engine/display/stage.h"
@@ -10,6 +11,19 @@ namespace dressup::display {
 using detail::drawnLook;
 using detail::pointerLook;
 using detail::View;
+
+namespace {
+
+// Far beyond any screen in device pixels, and small enough that a position through any matrix
+// the tree accepts stays finite.
+constexpr double kMaxPointerMagnitude = 1e9;
+
+bool usable(Point p) {
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= kMaxPointerMagnitude &&
+         std::fabs(p.y) <= kMaxPointerMagnitude;
+}
+
+}  // namespace
 
 Matrix Stage::Impl::globalMatrix(ViewId id) const {
   Matrix m;
@@ -91,6 +105,10 @@ void Stage::Impl::followPointer() {
   if (!inverse) return;  // the parent is scaled to nothing; wait for a usable pointer position
   Point local = inverse->apply(pointer);
   double x = local.x + grabOffset.x, y = local.y + grabOffset.y;
+  if (!std::isfinite(x) || !std::isfinite(y)) {
+    report("drag: refused a position that is not finite on " + describe(dragged));
+    return;
+  }
   v->codeMatrix = true;
   if (v->matrix.x0 == x && v->matrix.y0 == y) return;
   v->matrix.x0 = x;
@@ -108,6 +126,8 @@ void Stage::Impl::releaseButton() {
 
 void Stage::pointerDown(Point p) {
   Impl& s = *impl_;
+  if (!usable(p))
+    return s.report("pointerDown: refused a position that is not finite or out of range");
   s.pointer = p;
   s.pointerKnown = true;
   s.followPointer();
@@ -125,6 +145,8 @@ void Stage::pointerDown(Point p) {
 
 void Stage::pointerMove(Point p) {
   Impl& s = *impl_;
+  if (!usable(p))
+    return s.report("pointerMove: refused a position that is not finite or out of range");
   s.pointer = p;
   s.pointerKnown = true;
   s.followPointer();
@@ -132,6 +154,8 @@ void Stage::pointerMove(Point p) {
 
 void Stage::pointerUp(Point p) {
   Impl& s = *impl_;
+  if (!usable(p))
+    return s.report("pointerUp: refused a position that is not finite or out of range");
   s.pointer = p;
   s.pointerKnown = true;
   s.followPointer();

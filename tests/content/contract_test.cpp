@@ -73,7 +73,7 @@ struct ParseError {
 
 TEST(Contract, ParseErrorsNameTheirLine) {
   const ParseError cases[] = {
-      {"hat Doll", {"c.txt:1: unknown statement 'hat' (root, sound, class or child)"}},
+      {"hat Doll", {"c.txt:1: unknown statement 'hat' (root, sound, bytes, class or child)"}},
       {"  child doll", {"c.txt:1: a child line belongs below a class line"}},
       {"root", {"c.txt:1: root needs a name"}},
       {"root A\nroot B", {"c.txt:2: the root is already given on line 1"}},
@@ -95,7 +95,7 @@ TEST(Contract, ParseErrorsNameTheirLine) {
        {"c.txt:2: the ranges on one line run together and must be of one length (3 and 2)"}},
       // Every error is listed, and a bad class line does not make its children errors too.
       {"hat\nclass Doll in=1\n  child eyes\nclass Eyes states=-1",
-       {"c.txt:1: unknown statement 'hat' (root, sound, class or child)",
+       {"c.txt:1: unknown statement 'hat' (root, sound, bytes, class or child)",
         "c.txt:2: unknown attribute 'in=1' on a class line",
         "c.txt:4: 'states=-1': states needs a number of at least 1"}},
   };
@@ -115,6 +115,7 @@ TEST(Contract, EveryBreachIsNamedWithItsLine) {
   const Breach cases[] = {
       {"root Doll", {"c.txt:1: the root class is 'Scene', not 'Doll'"}},
       {"sound Jingle", {"c.txt:1: the package has no sound 'Jingle'"}},
+      {"bytes scene", {"c.txt:1: the package has no byte entry 'scene'"}},
       {"class Hat", {"c.txt:1: no symbol has class 'Hat'"}},
       {"class Doll states=4", {"c.txt:1: class Doll: has 3 states, not 4"}},
       {"class Doll states>=4", {"c.txt:1: class Doll: has 3 states, not at least 4"}},

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/content/checksum.h"
+
 namespace dressup::content::fixture {
 
 std::unique_ptr<pkg::ShapeT> rect(float x, float y, float w, float h, uint32_t rgba) {
@@ -190,7 +192,7 @@ pkg::PackageT scaledPackage(int symbolCount) {
 std::vector<uint8_t> pack(const pkg::PackageT& package) {
   flatbuffers::FlatBufferBuilder builder;
   pkg::FinishPackageBuffer(builder, pkg::Package::Pack(builder, &package));
-  return {builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()};
+  return sealPackage({builder.GetBufferPointer(), builder.GetSize()});
 }
 
 }  // namespace dressup::content::fixture

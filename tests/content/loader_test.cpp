@@ -92,9 +92,9 @@ TEST_F(LoaderTest, BadFilesFailAsALaterEvent) {
       {"a folder", dir_, "not a regular file"},
       {"empty", write("empty.pak", {}), "the package is empty"},
       {"truncated", write("cut.pak", {good.begin(), good.begin() + good.size() / 2}),
-       "truncated or corrupt"},
+       "the package is damaged"},
       {"not a package", write("text.pak", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}),
-       "the file identifier is not DRSP"},
+       "the package is damaged"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,6 +114,21 @@ TEST_F(LoaderTest, BadBytesFailAsALaterEvent) {
   expectLater(outcome);
   EXPECT_FALSE(outcome.library);
   EXPECT_TRUE(outcome.error);
+}
+
+// A caller that drops the failure event still leaves its reason with the program's sink.
+TEST_F(LoaderTest, EveryFailureReachesTheSink) {
+  std::vector<std::string> reasons;
+  LoadFailureSink previous =
+      setLoadFailureSink([&](std::string_view reason) { reasons.emplace_back(reason); });
+  loadBytes(loop_, {1, 2, 3}, {}, nullptr, nullptr);
+  loadFile(loop_, dir_ / "nothing.pak", {}, nullptr, nullptr);
+  loadBytes(loop_, fx::pack(fx::scenePackage()), {}, nullptr, nullptr);
+  loop_.advanceTo(loop_.now());
+  setLoadFailureSink(std::move(previous));
+  ASSERT_EQ(reasons.size(), 2u);
+  EXPECT_NE(reasons[0].find("the package is damaged"), std::string::npos) << reasons[0];
+  EXPECT_NE(reasons[1].find("nothing.pak: No such file"), std::string::npos) << reasons[1];
 }
 
 TEST_F(LoaderTest, ContractBreachIsALoadFailure) {

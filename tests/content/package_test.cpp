@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "engine/content/checksum.h"
 #include "engine/content/loader.h"
 #include "engine/display/stage.h"
 #include "tests/content/fixture.h"
@@ -242,30 +243,121 @@ const BadPackage kBadPackages[] = {
        }
      },
      "outlines flatten to more than"},
+    {"GradientWithTooManyStops",
+     [](auto& p) {
+       auto& fill = *shapeOf(p, fx::kScene, 1, 1).fill;
+       fill.kind = pkg::PaintKind::Linear;
+       fill.stops.assign(257, pkg::Stop(0.5f, 0xff0000ff));
+     },
+     "symbol 0 (Scene) state 1 item 1 fill: the gradient has 257 stops, more than the limit of "
+     "256"},
+    {"PathWithTooManyVerbs",
+     [](auto& p) {
+       auto& shape = shapeOf(p, fx::kScene, 1, 1);
+       shape.verbs.assign(100'001, pkg::Verb::Line);
+       shape.verbs[0] = pkg::Verb::Move;
+       shape.points.assign(100'001, pkg::Vec2(1, 1));
+     },
+     "the path has 100001 verbs, more than the limit of 100000"},
+    {"LookTooCostly",
+     [](auto& p) {
+       // Each shape alone is modest; together they make one look that no frame should draw.
+       auto& items = p.symbols[fx::kDoll]->states[1]->items;
+       for (int s = 0; s < 4; ++s) {
+         auto shape = fx::rect(0, 0, 1, 1, 0xff);
+         shape->verbs.resize(1);
+         shape->points.resize(1);
+         for (int i = 0; i < 300; ++i) {
+           shape->verbs.push_back(pkg::Verb::Cubic);
+           shape->points.insert(shape->points.end(), {{9e5f, -9e5f}, {-9e5f, 9e5f}, {0, 0}});
+         }
+         items.push_back(fx::shapeItem(std::move(shape)));
+       }
+     },
+     "symbol 1 (Doll) state 2 item 5: the look's outlines flatten to more than 1000000 points"},
 };
+
+// Damage on the way (a disk, a download, a copy) is told apart from a good file before any of its
+// structure is read.
+TEST(ParsePackage, RefusesADamagedFileByItsChecksum) {
+  const std::vector<uint8_t> good = fx::pack(fx::scenePackage());
+  ASSERT_TRUE(parsePackage(good));
+  std::vector<uint8_t> doubled = good;
+  doubled.insert(doubled.end(), good.begin(), good.end());
+  std::vector<uint8_t> appended = good;
+  appended.push_back(0);
+  std::vector<uint8_t> unsealed(good.begin(), good.end() - kSealBytes);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  } cases[] = {
+      {"last byte cut", {good.begin(), good.end() - 1}, "does not end with its checksum"},
+      {"a byte appended", appended, "does not end with its checksum"},
+      {"doubled", doubled, "its checksum covers"},
+      {"no seal", unsealed, "does not end with its checksum"},
+  };
+  for (const auto& c : cases) {
+    const LoadResult result = parsePackage(c.bytes);
+    EXPECT_FALSE(result) << c.name;
+    EXPECT_NE(result.error.find(c.reason), std::string::npos) << c.name << ": " << result.error;
+  }
+  // Every single-bit flip, in the body and in the seal alike.
+  for (size_t bit = 0; bit < good.size() * 8; ++bit) {
+    std::vector<uint8_t> flipped = good;
+    flipped[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+    const LoadResult result = parsePackage(flipped);
+    ASSERT_FALSE(result) << "bit " << bit;
+    ASSERT_NE(result.error.find("the package is damaged"), std::string::npos)
+        << "bit " << bit << ": " << result.error;
+  }
+}
+
+TEST(Checksum, IsXxh64) {
+  auto hash = [](std::string_view text) {
+    return xxh64({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  };
+  EXPECT_EQ(hash(""), 0xEF46DB3751D8E999ull);
+  EXPECT_EQ(hash("abc"), 0x44BC2CF5AD770999ull);
+  // Long enough for the four lanes, with a tail of every length.
+  EXPECT_NE(hash("Nobody inspects the spammish repetition, nor the rest of it."),
+            hash("Nobody inspects the spammish repetition, nor the rest of it!"));
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusesBadPackage, ::testing::ValuesIn(kBadPackages),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The body of a sealed package, changed by `edit` and sealed again: what a writer with a bug
+// would produce, as opposed to damage on the way.
+std::vector<uint8_t> resealed(std::vector<uint8_t> package,
+                              const std::function<void(std::vector<uint8_t>&)>& edit) {
+  package.resize(package.size() - kSealBytes);
+  edit(package);
+  return sealPackage(package);
+}
+
 TEST(ParsePackage, RefusesBytesThatAreNoPackage) {
   const std::vector<uint8_t> good = fx::pack(fx::scenePackage());
-  std::vector<uint8_t> wrongId = good;
-  wrongId[4] = 'X';
-  std::vector<uint8_t> rootOutside = good;
-  rootOutside[0] = rootOutside[1] = rootOutside[2] = 0x7f;
-  std::vector<uint8_t> rootInside = good;
-  rootInside[0] = 12;
-  rootInside[1] = rootInside[2] = rootInside[3] = 0;
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
     const char* reason;
   } cases[] = {
       {"empty", {}, "the package is empty"},
-      {"short", {'D', 'R', 'S'}, "the file identifier is not DRSP"},
-      {"wrong identifier", wrongId, "the file identifier is not DRSP"},
-      {"root offset past the end", rootOutside, "truncated or corrupt"},
-      {"root offset into the header", rootInside, "truncated or corrupt"},
+      {"sealed nothing", sealPackage({}), "the package is empty"},
+      {"short", sealPackage(std::vector<uint8_t>{'D', 'R', 'S'}),
+       "the file identifier is not DRSP"},
+      {"wrong identifier", resealed(good, [](auto& b) { b[4] = 'X'; }),
+       "the file identifier is not DRSP"},
+      {"root offset past the end", resealed(good, [](auto& b) { b[0] = b[1] = b[2] = 0x7f; }),
+       "truncated or corrupt"},
+      {"root offset into the header",
+       resealed(good,
+                [](auto& b) {
+                  b[0] = 12;
+                  b[1] = b[2] = b[3] = 0;
+                }),
+       "truncated or corrupt"},
   };
   for (const auto& c : cases) {
     const LoadResult result = parsePackage(c.bytes);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -181,6 +182,37 @@ TEST_F(BadInput, DeepNestingIsRefusedBeforeItCanRunTheStackOut) {
   EXPECT_FALSE(stage.root().childAt(2).bounds());
   stage.remove(stage.root().childAt(2));
   EXPECT_EQ(stage.liveViewCount(), 4u);  // the root, view with its kid, btn
+}
+
+// A pointer position that is not finite, or so far out that no screen has it, is refused like a
+// matrix that is not finite: the pointer and a dragged view stay where they were.
+TEST_F(BadInput, PointerPositionsMustBeFiniteAndInRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  stage.pointerDown({5, 5});
+  view.startDrag();
+  stage.pointerMove({6, 7});
+  const double x = view.x(), y = view.y();
+  const Point bad[] = {{inf, 0}, {0, -inf}, {nan, 1}, {1e308, 1e308}, {-2e9, 0}};
+  for (const Point& p : bad) {
+    diagnostics.clear();
+    stage.pointerMove(p);
+    stage.pointerDown(p);
+    stage.pointerUp(p);
+    EXPECT_EQ(diagnostics.size(), 3u) << p.x << "," << p.y;
+    EXPECT_EQ(view.x(), x);
+    EXPECT_EQ(view.y(), y);
+    EXPECT_EQ(stage.pointer().x, 6);
+  }
+  // In range, but the dragged view's parent shrinks it past what a double holds.
+  ViewRef tiny = stage.createContainer(stage.root(), "tiny");
+  tiny.setScaleX(1e-300);
+  ViewRef inner = stage.instantiate(lib, leaf, tiny, "inner");
+  inner.startDrag();
+  diagnostics.clear();
+  stage.pointerMove({9e8, 0});
+  EXPECT_TRUE(std::isfinite(inner.x()));
+  EXPECT_EQ(diagnostics.size(), 1u);
 }
 
 }  // namespace

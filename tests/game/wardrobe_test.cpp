@@ -265,8 +265,11 @@ TEST_F(WardrobeTest, APressDuringADragMovesTheDrag) {
   display::ViewRef first = view("main_menu/bang01");
   display::ViewRef second = view("main_menu/hair05");
   ok("press main_menu/bang01");
-  ok("move 560 560");                   // the release never comes
-  ok("press main_menu/hair_color_03");  // a press on a swatch: the drag goes on
+  ok("move 560 560");  // the release never comes
+  // The item rides above the swatches under the pointer, so a press aimed at a swatch lands on
+  // the item itself and the drag goes on.
+  EXPECT_EQ(one("press main_menu/hair_color_03"),
+            "error: the press went to main_menu/bang01/look, not main_menu/hair_color_03");
   EXPECT_EQ(session().stage().dragged(), first);
   ok("press main_menu/hair05");
   EXPECT_EQ(session().stage().dragged(), second);

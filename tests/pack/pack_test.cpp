@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -313,6 +314,29 @@ TEST(PackCommand, ExitsNonZeroWithTheMessageOnStandardError) {
   fs::remove(assets / "art" / "zz.svg");
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_TRUE(fs::exists(tmp.path() / "a.pak"));
+}
+
+// Under a memory limit, hostile art ends with a message and status 1, never with an abort.
+TEST(PackCommand, HostileTextEndsWithAMessageUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(DRESSUP_DEBUG_ASSERTS)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+  TempDir tmp;
+  fs::path assets = makeAssets(tmp.path());
+  std::string body = "<svg xmlns='http://www.w3.org/2000/svg'>\n<symbol id='big'>";
+  for (int i = 0; i < 100; ++i)
+    body += "<text font-size='9'>" + std::string(9'999, 'w') + "</text>";
+  writeText(assets / "art" / "zz.svg", body + std::string(1 << 20, ' ') + "</symbol></svg>");
+  const std::string command = "ulimit -v 700000; " + std::string(PACK_BINARY) + " --assets " +
+                              assets.string() + " --out-scene " + (tmp.path() / "s.pak").string() +
+                              " --out " + (tmp.path() / "a.pak").string() + " 2>" +
+                              (tmp.path() / "err.txt").string();
+  const int status = std::system(("bash -c '" + command + "'").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << readBytes(tmp.path() / "err.txt");
+  EXPECT_NE(readBytes(tmp.path() / "err.txt").find("zz.svg:2: "), std::string::npos)
+      << readBytes(tmp.path() / "err.txt");
+  EXPECT_FALSE(fs::exists(tmp.path() / "a.pak"));
 }
 
 }  // namespace

@@ -358,6 +358,18 @@ TEST(Reader, TextBecomesOutlines) {
   EXPECT_EQ(shapeAt(items, 4).fill.color, (Rgba{255, 0, 0, 255}));
 }
 
+// Text outlines take far more memory than their characters: a text beyond any label is refused
+// before it is laid out.
+TEST(Reader, RefusesATextTooLongToOutline) {
+  auto text = [](size_t characters) {
+    return "<symbol id=\"t\"><text font-size=\"10\">" + std::string(characters, 'a') +
+           "</text></symbol>";
+  };
+  EXPECT_TRUE(readArt(text(10'000)));
+  const ReadResult r = readArt(text(10'001));
+  EXPECT_EQ(r.error, "t.svg:2: the text has 10001 characters, more than the limit of 10000");
+}
+
 TEST(Reader, PlacementsMayCrossFiles) {
   ReadOptions options;
   std::string a = R"svg(<svg xmlns="http://www.w3.org/2000/svg">

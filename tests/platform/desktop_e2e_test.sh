@@ -7,6 +7,8 @@
 # Usage: desktop_e2e_test.sh BIN_DIR   (BIN_DIR holds dressup, play and Appli.pak)
 # Exits 77 (skipped) when Xvfb is not installed; every other missing tool is a failure.
 set -euo pipefail
+# A command that fails where no check is written names itself rather than ending the test mute.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND (status $?)"' ERR
 bin=$1
 readonly width=960 height=544
 
@@ -14,7 +16,7 @@ if ! command -v Xvfb >/dev/null; then
   echo "Xvfb is not installed: skipping the desktop end-to-end test"
   exit 77
 fi
-for tool in matchbox-window-manager xdotool xprop import compare identify sox zenity pgrep; do
+for tool in matchbox-window-manager xdotool xprop import compare identify sox zenity pgrep objdump; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps)"; exit 1; }
 done
 
@@ -52,27 +54,66 @@ pids+=($!)
 wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
 export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 
+# Start-up waits poll with generous limits: on a loaded machine (ctest -j, a CI runner) the
+# window manager and the first frame can take many seconds, and a short limit fails for nothing.
+# The server may name its display a moment before it takes clients.
+wait_for 900 sh -c 'xprop -root >/dev/null 2>&1' ||
+  fail "the X server on $DISPLAY takes no clients: $(cat "$work/xvfb.err")"
 matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
-pids+=($!)
-wait_for 100 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-  fail "the window manager did not start"
+wm=$!
+pids+=("$wm")
+wm_ready() {
+  kill -0 "$wm" 2>/dev/null || fail "the window manager ended: $(cat "$work/wm.log")"
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
+}
+wait_for 900 wm_ready || fail "the window manager did not start within 90 s"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-"$bin/dressup" >"$work/dressup.out" 2>"$work/dressup.err" &
+# Under AddressSanitizer the leak check stays on. SDL loads the X and GL libraries with dlopen and
+# unloads them at exit, which leaves their allocations without names; loaded first, they stay,
+# and the suppressions name them (system libraries that keep what they allocate until exit).
+runner=()
+# The runtime's name from the program's own list of libraries. awk reads to the end: leaving
+# early would end objdump with SIGPIPE, a failure under pipefail.
+asan=$(objdump -p "$bin/dressup" | awk '/NEEDED/ && /libasan/ && !found {print $2; found = 1}')
+if [ -n "$asan" ]; then
+  pinned=$asan
+  for lib in libX11.so.6 libXext.so.6 libXcursor.so.1 libXi.so.6 libXfixes.so.3 libXrandr.so.2 \
+    libXss.so.1 libGL.so.1 libEGL.so.1 libGLX_mesa.so.0 /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so; do
+    pinned+=":$lib"
+  done
+  # The dialog is no program of ours: it runs without the sanitizer's runtime.
+  mkdir "$work/plain"
+  printf '#!/bin/sh\nunset LD_PRELOAD LSAN_OPTIONS ASAN_OPTIONS\nexec %s "$@"\n' \
+    "$(command -v zenity)" >"$work/plain/zenity"
+  chmod +x "$work/plain/zenity"
+  runner=(env LD_PRELOAD="$pinned" PATH="$work/plain:$PATH"
+    LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/system_leaks.supp:print_suppressions=0")
+fi
+"${runner[@]}" "$bin/dressup" >"$work/dressup.out" 2>"$work/dressup.err" &
 game=$!
 pids+=("$game")
 started=$(date +%s%N)
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game" | head -n 1) ||
-  fail "the program opened no window"
-geometry=$(xdotool getwindowgeometry "$window" | awk '/Geometry/ {print $2}')
-[ "$geometry" = "${width}x${height}" ] || fail "the window is $geometry, not the whole screen"
+# Polled as a whole: a window may go again between the search and the query while the program
+# and the window manager settle it into full screen.
+geometry=none
+full_screen_window() {
+  kill -0 "$game" 2>/dev/null || fail "the program ended before it showed a window"
+  window=$(xdotool search --onlyvisible --pid "$game" 2>/dev/null | tail -n 1) || return 1
+  [ -n "$window" ] || return 1
+  geometry=$(xdotool getwindowgeometry "$window" 2>/dev/null | awk '/Geometry/ {print $2}') ||
+    return 1
+  [ "$geometry" = "${width}x${height}" ]
+}
+wait_for 900 full_screen_window ||
+  fail "the program showed no full-screen window within 90 s (last geometry: $geometry)"
 
 # The intro shows once the content has loaded: the screen is no longer one colour.
 colours() { import -window root png:- 2>/dev/null | identify -format '%k' - 2>/dev/null; }
 shown() { [ "$(colours)" -gt 16 ]; }
-wait_for 200 shown || fail "the game never showed its intro"
+wait_for 900 shown || fail "the game never showed its intro"
 # Xvfb's GL draws in software: frames go straight to the window surface, as the debug log says.
 grep -q "display: the window surface" "$work/dressup.err" ||
   fail "no window surface chosen under a software GL: $(cat "$work/dressup.err")"
@@ -160,3 +201,16 @@ status=0
 wait "$game" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 echo "ok   the menu key quits ($(( ($(date +%s%N) - started) / 1000000 )) ms after the start)"
+
+# A damaged package: the player sees an empty game area, the maintainer reads why on standard
+# error.
+mkdir "$work/damaged"
+cp "$bin/dressup" "$work/damaged/"
+head -c -1 "$bin/Appli.pak" >"$work/damaged/Appli.pak"
+"${runner[@]}" "$work/damaged/dressup" >"$work/damaged.out" 2>"$work/damaged.err" &
+damaged=$!
+pids+=("$damaged")
+wait_for 300 grep -q "the content did not load: .*Appli.pak: the package is damaged" \
+  "$work/damaged.err" || fail "no reason for the damaged package: $(cat "$work/damaged.err")"
+kill "$damaged"
+echo "ok   a damaged package gives its reason: $(grep -m 1 "did not load" "$work/damaged.err")"

@@ -1,10 +1,14 @@
 #include "engine/platform/jpeg/file_writer.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,7 +30,7 @@ class FileWriterTest : public ::testing::Test {
   std::set<std::string> listing() const {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
-      names.insert(fs::relative(entry.path(), folder_).string());
+      names.insert(entry.path().lexically_relative(folder_).string());
     }
     return names;
   }
@@ -50,20 +54,93 @@ TEST_F(FileWriterTest, WritesANewFileWithOrdinaryPermissions) {
   EXPECT_EQ(listing(), std::set<std::string>{"Brimsel_Game_Print.jpg.jpg"});
 }
 
-TEST_F(FileWriterTest, ReplacesALongerExistingFileWhole) {
+TEST_F(FileWriterTest, ReplacesALongerExistingFileWholeAndKeepsItsMode) {
   put(folder_ / "a.jpg", std::string(1000, 'x'));
-  fs::permissions(folder_ / "a.jpg", fs::perms::owner_read);
+  fs::permissions(folder_ / "a.jpg", fs::perms(0640));
   const std::vector<uint8_t> bytes = {1, 2, 3};
   ASSERT_TRUE(writeFileAtomically(folder_ / "a.jpg", bytes));
   EXPECT_EQ(read(folder_ / "a.jpg"), bytes);
+  EXPECT_EQ(fs::status(folder_ / "a.jpg").permissions(), fs::perms(0640));
   ASSERT_TRUE(writeFileAtomically(folder_ / "a.jpg", {}));
   EXPECT_TRUE(read(folder_ / "a.jpg").empty());
+  EXPECT_EQ(listing(), std::set<std::string>{"a.jpg"});
+}
+
+// A link stays a link: the file it names gets the picture, whether it exists yet or not.
+TEST_F(FileWriterTest, FollowsSymbolicLinks) {
+  fs::create_directory(folder_ / "real");
+  put(folder_ / "real" / "old.jpg", "old");
+  fs::create_symlink("real/old.jpg", folder_ / "to-old.jpg");
+  fs::create_symlink(folder_ / "real" / "new.jpg", folder_ / "to-new.jpg");
+  fs::create_symlink("to-old.jpg", folder_ / "to-link.jpg");
+  const std::vector<uint8_t> bytes = {4, 5};
+  for (const char* link : {"to-old.jpg", "to-new.jpg", "to-link.jpg"}) {
+    WriteResult r = writeFileAtomically(folder_ / link, bytes);
+    ASSERT_TRUE(r) << link << ": " << r.error;
+    EXPECT_TRUE(fs::is_symlink(folder_ / link)) << link;
+  }
+  EXPECT_EQ(read(folder_ / "real" / "old.jpg"), bytes);
+  EXPECT_EQ(read(folder_ / "real" / "new.jpg"), bytes);
+  EXPECT_EQ(listing(), (std::set<std::string>{"real", "real/new.jpg", "real/old.jpg", "to-link.jpg",
+                                              "to-new.jpg", "to-old.jpg"}));
+}
+
+// Names as long as the file system allows: the temporary's name must not be longer.
+TEST_F(FileWriterTest, SavesNamesUpToTheFileSystemsLimit) {
+  for (size_t length : {248u, 255u}) {
+    const std::string name = std::string(length - 4, 'n') + ".jpg";
+    for (int round = 0; round < 2; ++round) {  // new, then replacing
+      WriteResult r = writeFileAtomically(folder_ / name, std::vector<uint8_t>(10, 1));
+      ASSERT_TRUE(r) << length << ": " << r.error;
+    }
+  }
+  EXPECT_EQ(listing().size(), 2u);
+}
+
+// A temporary that a killed save left (its process is gone) goes at the next save.
+TEST_F(FileWriterTest, ANextSaveRemovesStaleTemporaries) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ::waitpid(child, nullptr, 0);
+  const std::string stale = ".dressup-save-" + std::to_string(child) + "-0badf00d";
+  const std::string live = ".dressup-save-" + std::to_string(::getpid()) + "-12345678";
+  put(folder_ / stale, "half");
+  put(folder_ / live, "being written");
+  put(folder_ / ".dressup-save-notes", "not ours");
+  ASSERT_TRUE(writeFileAtomically(folder_ / "a.jpg", std::vector<uint8_t>{1}));
+  EXPECT_EQ(listing(), (std::set<std::string>{".dressup-save-notes", live, "a.jpg"}));
+}
+
+// Killed at any moment, a save leaves the old picture or the new one, and nothing else once the
+// next save has run.
+TEST_F(FileWriterTest, KillsDuringSavesLeaveNothingBehind) {
+  const std::vector<uint8_t> old(1 << 16, 'o'), fresh(1 << 20, 'n');
+  ASSERT_TRUE(writeFileAtomically(folder_ / "a.jpg", old));
+  std::mt19937 random(7);
+  for (int kill = 0; kill < 40; ++kill) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      for (;;) (void)writeFileAtomically(folder_ / "a.jpg", (kill % 2) ? fresh : old);
+    }
+    ASSERT_GT(child, 0);
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(random));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const std::vector<uint8_t> now = read(folder_ / "a.jpg");
+    ASSERT_TRUE(now == old || now == fresh) << "kill " << kill << ": " << now.size() << " bytes";
+  }
+  ASSERT_TRUE(writeFileAtomically(folder_ / "a.jpg", old));
   EXPECT_EQ(listing(), std::set<std::string>{"a.jpg"});
 }
 
 TEST_F(FileWriterTest, FailuresLeaveTheFolderAsItWas) {
   fs::create_directory(folder_ / "pictures");
   put(folder_ / "plain", "not a folder");
+  put(folder_ / "read-only.jpg", "keep me");
+  fs::permissions(folder_ / "read-only.jpg", fs::perms(0444));
+  ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0644), 0);
+  fs::create_symlink("pipe", folder_ / "to-pipe");
   const std::set<std::string> before = listing();
   struct Case {
     std::string name;
@@ -75,6 +152,10 @@ TEST_F(FileWriterTest, FailuresLeaveTheFolderAsItWas) {
       {"missing folder", folder_ / "missing" / "a.jpg"},
       {"target is a folder", folder_ / "pictures"},
       {"parent is a file", folder_ / "plain" / "a.jpg"},
+      {"read-only file", folder_ / "read-only.jpg"},
+      {"pipe", folder_ / "pipe"},
+      {"link to a pipe", folder_ / "to-pipe"},
+      {"name too long", folder_ / (std::string(300, 'n') + ".jpg")},
   };
   const std::vector<uint8_t> bytes(100, 7);
   for (const Case& c : cases) {
@@ -83,6 +164,39 @@ TEST_F(FileWriterTest, FailuresLeaveTheFolderAsItWas) {
     EXPECT_FALSE(r.error.empty()) << c.name;
     EXPECT_EQ(listing(), before) << c.name;
   }
+  EXPECT_EQ(::access((folder_ / "read-only.jpg").c_str(), F_OK), 0);
+  EXPECT_TRUE(fs::is_fifo(folder_ / "pipe"));
+}
+
+// A folder that takes no new file (a shared folder, say) holding a file that the player may write:
+// the picture goes into that file. Run as a user without privileges, for whom permissions hold.
+TEST_F(FileWriterTest, WritesInPlaceWhereTheFolderIsReadOnly) {
+  const fs::path shared = folder_ / "shared";
+  fs::create_directory(shared);
+  put(shared / "a.jpg", std::string(5000, 'x'));
+  const bool root = ::geteuid() == 0;
+  const uid_t user = root ? 65534 : ::geteuid();
+  if (root) {
+    ASSERT_EQ(::chown((shared / "a.jpg").c_str(), user, user), 0);
+    fs::permissions(folder_, fs::perms(0755));
+  }
+  fs::permissions(shared / "a.jpg", fs::perms(0644));
+  fs::permissions(shared, fs::perms(0555));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (root && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(3);
+    WriteResult r = writeFileAtomically(shared / "a.jpg", std::vector<uint8_t>{1, 2, 3});
+    if (!r) std::fprintf(stderr, "%s\n", r.error.c_str());
+    WriteResult refused = writeFileAtomically(shared / "b.jpg", std::vector<uint8_t>{1});
+    ::_exit(r && !refused ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  fs::permissions(shared, fs::perms(0755));
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read(shared / "a.jpg"), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(listing(), (std::set<std::string>{"shared", "shared/a.jpg"}));
 }
 
 }  // namespace

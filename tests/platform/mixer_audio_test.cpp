@@ -76,5 +76,33 @@ TEST_F(MixerAudioTest, BadBytesAndAMissingDeviceGiveNoChannelAndNoFailure) {
   silent.setVolume(1, 0);
 }
 
+// Only what opens like Ogg Vorbis reaches the mixer's format readers.
+TEST(OggVorbisCheck, TellsTheContainerBeforeAnyDecoder) {
+  std::ifstream in(DRESSUP_TITLE_MUSIC, std::ios::binary);
+  const std::vector<uint8_t> music{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(music.size(), 100u);
+  auto edited = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> b = music;
+    b[at] = value;
+    return b;
+  };
+  const std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool ok;
+  } cases[] = {
+      {"the title music", music, true},
+      {"empty", {}, false},
+      {"a page header cut short", {music.begin(), music.begin() + 20}, false},
+      {"a packet cut short", {music.begin(), music.begin() + 30}, false},
+      {"a WAV file", wav, false},
+      {"another Ogg version", edited(4, 1), false},
+      {"not the first page", edited(5, 0), false},
+      {"another codec (Opus, FLAC)", edited(29, 'O'), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(looksLikeOggVorbis(c.bytes), c.ok) << c.name;
+}
+
 }  // namespace
 }  // namespace dressup::platform::sdl

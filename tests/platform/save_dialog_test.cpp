@@ -1,6 +1,7 @@
 #include "engine/platform/sdl/save_dialog.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -21,6 +22,8 @@ namespace fs = std::filesystem;
 // is missing, prints the answer and exits with the given status.
 constexpr const char* kFakeDialog = R"(#!/bin/sh
 PATH=/usr/bin:/bin
+if [ -n "$FAKE_DIALOG_PID" ]; then echo $$ > "$FAKE_DIALOG_PID"; fi
+if [ -n "$FAKE_DIALOG_IGNORE_TERM" ]; then trap '' TERM; fi
 for a in "$@"; do printf '%s\n' "$a"; done > "$FAKE_DIALOG_ARGS"
 if [ -n "$FAKE_DIALOG_GATE" ]; then
   while [ ! -e "$FAKE_DIALOG_GATE" ]; do sleep 0.01; done
@@ -40,7 +43,8 @@ class SaveDialogTest : public ::testing::Test {
     oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (root_ / "bin").c_str(), 1);
     ::setenv("FAKE_DIALOG_ARGS", (root_ / "args").c_str(), 1);
-    for (const char* v : {"FAKE_DIALOG_GATE", "FAKE_DIALOG_ANSWER", "FAKE_DIALOG_STATUS"}) {
+    for (const char* v : {"FAKE_DIALOG_GATE", "FAKE_DIALOG_ANSWER", "FAKE_DIALOG_STATUS",
+                          "FAKE_DIALOG_PID", "FAKE_DIALOG_IGNORE_TERM"}) {
       ::unsetenv(v);
     }
   }
@@ -173,6 +177,29 @@ TEST_F(SaveDialogTest, QuittingWithTheDialogOpenEndsItWithoutSaving) {
     ASSERT_TRUE(dialogs.busy());
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(fs::is_empty(root_ / "pictures"));
+}
+
+// A dialog deaf to SIGTERM is killed after the grace period, not waited for.
+TEST_F(SaveDialogTest, ADialogThatIgnoresTermIsKilled) {
+  install("zenity");
+  ::setenv("FAKE_DIALOG_ANSWER", (root_ / "pictures" / "a.jpg").c_str(), 1);
+  ::setenv("FAKE_DIALOG_GATE", (root_ / "never").c_str(), 1);
+  ::setenv("FAKE_DIALOG_IGNORE_TERM", "1", 1);
+  ::setenv("FAKE_DIALOG_PID", (root_ / "pid").c_str(), 1);
+  pid_t pid = 0;
+  {
+    ChildSaveDialogs dialogs;
+    dialogs.create()->open(picture_, "a.jpg");
+    ASSERT_TRUE(dialogs.busy());
+    // The trap is set once the script has written its id.
+    for (int i = 0; i < 1000 && !fs::exists(root_ / "args"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::ifstream(root_ / "pid") >> pid;
+    ASSERT_GT(pid, 0);
+  }
+  EXPECT_NE(::kill(pid, 0), 0);  // reaped: the id no longer names a process of ours
   EXPECT_TRUE(fs::is_empty(root_ / "pictures"));
 }
 

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -107,7 +108,15 @@ int main(int argc, char** argv) {
     return usageError("--out-scene and --out must be different files");
 
   auto start = std::chrono::steady_clock::now();
-  dressup::pack::PackReport report = dressup::pack::packAssets(options);
+  dressup::pack::PackReport report;
+  try {
+    report = dressup::pack::packAssets(options);
+  } catch (const std::bad_alloc&) {
+    // Nothing was written: the outputs are only replaced once both packages are whole.
+    std::fprintf(stderr, "pack: out of memory while packing %s; nothing was written\n",
+                 options.assetsDir.c_str());
+    return 1;
+  }
   for (const std::string& e : report.errors) std::fprintf(stderr, "%s\n", e.c_str());
   if (!report.ok()) return 1;
   if (verbose) {

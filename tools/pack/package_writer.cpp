@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/content/checksum.h"
 #include "engine/content/package_generated.h"
 
 namespace dressup::pack {
@@ -37,7 +38,7 @@ class SceneWriter {
     auto package = pkg::CreatePackage(fbb_, scene_.frameRate, scene_.stageWidth, scene_.stageHeight,
                                       root, fbb_.CreateVector(symbols), fbb_.CreateVector(sounds));
     pkg::FinishPackageBuffer(fbb_, package);
-    return {fbb_.GetBufferPointer(), fbb_.GetBufferPointer() + fbb_.GetSize()};
+    return content::sealPackage({fbb_.GetBufferPointer(), fbb_.GetSize()});
   }
 
  private:
@@ -153,7 +154,7 @@ std::vector<uint8_t> writeWrapperPackage(const Scene& settings, std::span<const 
                                     settings.stageHeight, fbb.CreateString(kWrapperClass),
                                     fbb.CreateVector(symbols), 0, fbb.CreateVector(bytes));
   pkg::FinishPackageBuffer(fbb, package);
-  return {fbb.GetBufferPointer(), fbb.GetBufferPointer() + fbb.GetSize()};
+  return content::sealPackage({fbb.GetBufferPointer(), fbb.GetSize()});
 }
 
 }  // namespace dressup::pack

@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include "engine/content/limits.h"
 #include "tools/pack/path_data.h"
 #include "tools/pack/svg_values.h"
 #include "tools/pack/text.h"
@@ -80,6 +81,10 @@ constexpr int kMaxNesting = 256;
 // art's line instead.
 constexpr double kMaxMagnitude = 1e6;
 constexpr size_t kMaxInlinedItems = 1'000'000;
+// What the reader holds in memory is bounded by what a package may carry: art beyond it could
+// never load, and a hostile file (a megabyte of text outlines to gigabytes) stops here early.
+constexpr uint64_t kMaxHeldPoints = content::kMaxTotalPoints;
+constexpr size_t kMaxTextCharacters = 10'000;  // per <text>; the art's longest is a few dozen
 
 bool tooLarge(double v) {
   return !(std::fabs(v) <= kMaxMagnitude);
@@ -825,6 +830,7 @@ class Reader {
     transformPath(local, ctm);
     shape.path = std::move(local);
     if (tooLarge(shape)) fail(where, "coordinates beyond the package's range of +-1e6");
+    hold(where, shape.path.points.size() * (s.strokeFirst && hasFill && shape.stroke ? 2 : 1));
     if (s.strokeFirst && hasFill && shape.stroke) {
       ShapeItem under = shape;
       under.fill = {};
@@ -1179,6 +1185,13 @@ class Reader {
     std::vector<TextSegment> segments;
     collectText(d, n, style, segments);
     collapseSpaces(segments);
+    size_t characters = 0;
+    for (const TextSegment& seg : segments) characters += seg.text.size();
+    if (characters > kMaxTextCharacters) {
+      fail(d.at(n), "the text has " + std::to_string(characters) +
+                        " characters, more than the limit of " +
+                        std::to_string(kMaxTextCharacters));
+    }
 
     struct Laid {
       Path path;
@@ -1248,6 +1261,7 @@ class Reader {
             if (const auto* shape = std::get_if<ShapeItem>(&item)) {
               if (result.size() >= kMaxInlinedItems)
                 fail(stackWhere.back(), "a button look that draws more than a million shapes");
+              hold(stackWhere.back(), shape->path.points.size());
               result.push_back(transformed(*shape, m, ct));
               if (tooLarge(std::get<ShapeItem>(result.back())))
                 fail(stackWhere.back(), "coordinates beyond the package's range of +-1e6");
@@ -1339,7 +1353,16 @@ class Reader {
       if (marks[s.className] == Mark::Unseen) visit(s);
   }
 
+  void hold(const SourceLoc& where, uint64_t points) {
+    heldPoints_ += points;
+    if (heldPoints_ > kMaxHeldPoints) {
+      fail(where, "the art holds more than " + std::to_string(kMaxHeldPoints) +
+                      " path points, more than a package may");
+    }
+  }
+
   const ReadOptions& options_;
+  uint64_t heldPoints_ = 0;
   FontSet fonts_;
   std::vector<std::unique_ptr<Document>> docs_;
   std::map<std::string, Definition> ids_;

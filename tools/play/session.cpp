@@ -8,8 +8,16 @@
 #include <random>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "shell/main.h"
 
+#include "engine/content/loader.h"
 #include "engine/render/renderer.h"
 
 namespace dressup::play {
@@ -70,6 +78,52 @@ bool hitBelongsTo(ViewRef target, ViewRef view) {
     if (parent && !parent.childrenPointerTargets()) delegated = true;
   }
   return delegated;
+}
+
+// A view's path from the scene root, or its name where it is outside the scene, for messages.
+std::string describe(ViewRef view, ViewRef sceneRoot) {
+  if (!view) return "nothing";
+  std::string path;
+  for (ViewRef v = view; v && !(v == sceneRoot); v = v.parent()) {
+    const std::string& name = v.name().empty() ? "@" + v.className() : v.name();
+    path = path.empty() ? name : name + "/" + path;
+  }
+  return path.empty() ? "the scene root" : path;
+}
+
+// Why an image could not be written at `file`, as far as the file system tells.
+std::string whyNotWritable(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  if (!std::filesystem::is_directory(folder, ec)) return "no folder " + folder.string();
+  if (std::filesystem::is_directory(file, ec)) return "it is a folder";
+  if (::access(folder.c_str(), W_OK) != 0) return std::strerror(errno);
+  if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
+    return std::strerror(errno);
+  return "the encoder failed";
+}
+
+constexpr std::string_view kPrivateFolderPrefix = "dressup-play-";
+
+// Private folders of sessions that ended without removing theirs (a kill, a crash): named after
+// their process, removed once that process is gone.
+void removeStaleFolders(const std::filesystem::path& temp) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(temp, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kPrivateFolderPrefix)) continue;
+    const std::string rest = name.substr(kPrivateFolderPrefix.size());
+    char* end = nullptr;
+    const long pid = std::strtol(rest.c_str(), &end, 10);
+    if (pid <= 0 || end == rest.c_str() || *end != '-') continue;
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid()) {
+      continue;
+    }
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::filesystem::remove_all(entry.path(), ec);
+  }
 }
 
 }  // namespace
@@ -161,17 +215,39 @@ struct Session::Commands {
       fail("bad point " + std::string(x) + " " + std::string(y));
       return std::nullopt;
     }
-    return s.toScreen({*px, *py});
+    // The runtime refuses pointer positions beyond a billion pixels; say so here.
+    const Point screen = s.toScreen({*px, *py});
+    if (!(std::fabs(screen.x) <= 1e9) || !(std::fabs(screen.y) <= 1e9)) {
+      fail("point " + std::string(x) + " " + std::string(y) + " is out of range");
+      return std::nullopt;
+    }
+    return screen;
   }
 
   ViewRef view(std::string_view path) {
     if (!s.sceneRoot()) {
-      fail("the game scene has not loaded");
+      fail("the game scene has not loaded" +
+           (s.loadFailure_.empty() ? std::string() : ": " + s.loadFailure_));
       return {};
     }
     ViewRef v = s.find(path);
     if (!v) fail("no view " + std::string(path));
     return v;
+  }
+
+  // A drag in progress brings its item under the pointer before the press lands: the press goes
+  // to whatever is topmost then, which may not be the view that was asked for.
+  void pressOn(ViewRef wanted, Point p) {
+    s.loop().pointerMove(p);
+    // Described before the press: its handlers may remove both.
+    const ViewRef target = s.stage().hitTarget(p);
+    std::string elsewhere;
+    if (!hitBelongsTo(target, wanted)) {
+      elsewhere = "the press went to " + describe(target, s.sceneRoot()) + ", not " +
+                  describe(wanted, s.sceneRoot());
+    }
+    s.loop().pointerDown(p);
+    if (!elsewhere.empty()) fail(std::move(elsewhere));
   }
 
   std::optional<Point> pointOf(std::string_view path) {
@@ -210,8 +286,9 @@ struct Session::Commands {
     render::Renderer renderer;
     render::Image image(size.width, size.height);
     renderer.drawFrame(s.stage(), image);
-    if (!image.savePng(std::filesystem::path(std::string(file))))
-      fail("could not write " + std::string(file));
+    const std::filesystem::path path{std::string(file)};
+    if (!image.savePng(path))
+      fail("could not write " + std::string(file) + ": " + whyNotWritable(path));
   }
 
   void picture(std::string_view file) {
@@ -229,7 +306,7 @@ struct Session::Commands {
     dialogs.setAnswer({});
     if (dialogs.opened().size() == before) return fail("no save dialog opened");
     const auto& opened = dialogs.opened().back();
-    if (!opened.written) return fail("could not write " + std::string(file));
+    if (!opened.written) return fail("could not write " + std::string(file) + ": " + opened.error);
     out.push_back("picture " + std::string(file) + " default=" + opened.defaultFileName +
                   " bytes=" + std::to_string(opened.bytes));
   }
@@ -248,10 +325,11 @@ struct Session::Commands {
     display::EventLoop& loop = s.loop();
     if (c == "press" || c == "release" || c == "click") {
       if (!args(1)) return;
+      ViewRef target = view(w[1]);
       auto p = pointOf(w[1]);
       if (!p) return;
       if (c != "release") {
-        loop.pointerDown(*p);
+        pressOn(target, *p);
         s.settle();
       }
       if (c != "press") loop.pointerUp(*p);
@@ -266,9 +344,10 @@ struct Session::Commands {
       if (!args(3)) return;
       auto to = gamePoint(w[2], w[3]);
       if (!to) return;
+      ViewRef target = view(w[1]);
       auto from = pointOf(w[1]);
       if (!from) return;
-      loop.pointerDown(*from);
+      pressOn(target, *from);
       s.settle();
       loop.pointerMove(*to);
       s.settle();
@@ -276,7 +355,11 @@ struct Session::Commands {
     } else if (c == "advance") {
       if (!args(1)) return;
       auto ms = parseInteger(w[1]);
-      if (!ms || *ms < 0) return fail("advance takes a whole number of ms, 0 or more");
+      if (!ms || *ms < 0 || *ms > kMaxAdvanceMs) {
+        return fail("advance takes a whole number of ms from 0 to " +
+                    std::to_string(kMaxAdvanceMs));
+      }
+      if (loop.now() > INT64_MAX - *ms) return fail("advance: the virtual clock would overflow");
       loop.advanceTo(loop.now() + *ms);
     } else if (c == "key") {
       if (!args(1)) return;
@@ -329,8 +412,10 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
       // The shell looks for Appli.pak: give it a folder of its own where that name leads to the
       // file (or to nothing, when the file is missing).
       std::random_device seed;
-      privateFolder_ = std::filesystem::temp_directory_path() /
-                       ("dressup-play-" + std::to_string(seed()) + std::to_string(seed()));
+      const std::filesystem::path temp = std::filesystem::temp_directory_path();
+      removeStaleFolders(temp);
+      privateFolder_ = temp / (std::string(kPrivateFolderPrefix) + std::to_string(::getpid()) +
+                               "-" + std::to_string(seed()) + std::to_string(seed()));
       std::error_code error;
       std::filesystem::create_directories(privateFolder_, error);
       std::filesystem::create_symlink(content, privateFolder_ / "Appli.pak", error);
@@ -347,6 +432,24 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
   loop_ = std::make_unique<display::EventLoop>(*stage_);
   // An error that escapes game code goes to the platform's report, and the game goes on.
   stage_->setErrorSink([&p](std::string_view message) { p.log.unhandled(message); });
+  // What the runtime refuses (a bad command from a script, a lookup that finds nothing) is a
+  // fault of the game or its package: the debug log shows it, and tests look at the record.
+  stage_->setDiagnostics([this, &p](std::string_view line) {
+    if (quiet_ > 0) return;
+    p.log.write(line);
+    diagnostics_.emplace_back(line);
+    unexpectedDiagnostics().emplace_back(line);
+  });
+  previousLoadSink_ = content::setLoadFailureSink([this](std::string_view reason) {
+    loadFailure_ = std::string(reason);
+    // Named after the file the tester gave, not the link in the private folder.
+    const std::string link = (privateFolder_ / "Appli.pak").string();
+    if (!privateFolder_.empty() && loadFailure_.starts_with(link))
+      loadFailure_.replace(0, link.size(), options_.content.string());
+    // One answer, one line: a contract's breaches follow each other.
+    for (size_t at; (at = loadFailure_.find('\n')) != std::string::npos;)
+      loadFailure_.replace(at, 1, at > 0 && loadFailure_[at - 1] == ':' ? " " : "; ");
+  });
   p.setClock([loop = loop_.get()] { return loop->now(); });
   services_ = std::make_unique<platform::Services>(p.services());
   main_ = std::make_unique<shell::Main>(*loop_, *services_);
@@ -354,6 +457,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
 }
 
 Session::~Session() {
+  content::setLoadFailureSink(std::move(previousLoadSink_));
   main_.reset();
   loop_.reset();
   stage_.reset();
@@ -361,6 +465,11 @@ Session::~Session() {
     std::error_code ignored;
     std::filesystem::remove_all(privateFolder_, ignored);
   }
+}
+
+std::vector<std::string>& Session::unexpectedDiagnostics() {
+  static std::vector<std::string> lines;
+  return lines;
 }
 
 void Session::settle() {
@@ -381,14 +490,24 @@ std::vector<std::string> Session::run(std::string_view line) {
   return std::move(commands.out);
 }
 
+// The session's own lookups miss by design (a path a tester mistyped, a scene not loaded yet):
+// they are answered as errors, not reported as the game's faults.
+struct Session::Quiet {
+  const Session& s;
+  explicit Quiet(const Session& session) : s(session) { ++s.quiet_; }
+  ~Quiet() { --s.quiet_; }
+};
+
 ViewRef Session::sceneRoot() const {
   if (!main_) return {};
+  Quiet quiet(*this);
   ViewRef game = main_->gameView();
   return game ? game.find("@StageRoot") : ViewRef{};
 }
 
 ViewRef Session::find(std::string_view path) const {
   ViewRef root = sceneRoot();
+  Quiet quiet(*this);
   return root ? root.find(path) : ViewRef{};
 }
 

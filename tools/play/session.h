@@ -4,7 +4,9 @@
 // shell's Main, driven one command line at a time. build/bin/play is a thin reader of stdin over
 // it; tests and the render tool use it directly.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -56,6 +58,18 @@ class Session {
   platform::headless::Platform& platform() { return *platform_; }
   shell::Main& main() { return *main_; }
 
+  // Lines the runtime reported to the stage's diagnostics during this session.
+  const std::vector<std::string>& diagnostics() const { return diagnostics_; }
+  // Every session's diagnostics in this process, until a test that expects some clears them.
+  static std::vector<std::string>& unexpectedDiagnostics();
+  // Why the content did not load (the loader's reason), or empty.
+  const std::string& loadFailure() const { return loadFailure_; }
+  // The folder holding the link to a content file not named Appli.pak, or empty.
+  const std::filesystem::path& privateFolder() const { return privateFolder_; }
+  // One advance covers at most a day of virtual time: a view that plays costs a display tick per
+  // frame, however long the stretch.
+  static constexpr int64_t kMaxAdvanceMs = 86'400'000;
+
   // The game scene's root (class StageRoot) once it has loaded, else an empty ref.
   display::ViewRef sceneRoot() const;
   // PATH below the scene root, as the commands take it.
@@ -68,6 +82,8 @@ class Session {
 
  private:
   struct Commands;
+  struct Quiet;
+  mutable int quiet_ = 0;
   SessionOptions options_;
   std::unique_ptr<platform::headless::Platform> platform_;
   std::unique_ptr<display::Stage> stage_;
@@ -75,6 +91,9 @@ class Session {
   std::unique_ptr<platform::Services> services_;
   std::unique_ptr<shell::Main> main_;
   std::filesystem::path privateFolder_;  // when the content file is not called Appli.pak
+  std::vector<std::string> diagnostics_;
+  std::string loadFailure_;
+  std::function<void(std::string_view)> previousLoadSink_;
 };
 
 }  // namespace dressup::play

@@ -81,15 +81,15 @@ class HeadlessSaveDialogs::Dialog : public SaveDialog {
     record.defaultFileName = std::move(defaultFileName);
     record.bytes = bytes.size();
     record.path = owner_.answer_.path;
-    if (record.path) record.written = writeWhole(*record.path, bytes);
+    if (record.path) {
+      WriteResult result = writeFileAtomically(*record.path, bytes);
+      record.written = result.ok;
+      record.error = std::move(result.error);
+    }
     owner_.opened_.push_back(std::move(record));
   }
 
  private:
-  static bool writeWhole(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    return static_cast<bool>(writeFileAtomically(path, bytes));
-  }
-
   HeadlessSaveDialogs& owner_;
 };
 

@@ -114,6 +114,7 @@ class HeadlessSaveDialogs : public SaveDialogs {
     size_t bytes = 0;
     std::optional<std::filesystem::path> path;  // where the answer pointed, if anywhere
     bool written = false;
+    std::string error;  // why it was not written, when it was not
   };
   std::unique_ptr<SaveDialog> create() override;
 

@@ -1,98 +1,267 @@
 #include "engine/platform/jpeg/file_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <random>
+#include <span>
 #include <string>
+#include <utility>
 
 namespace dressup::platform {
 
 namespace {
 
-std::string describe(const std::string& what, const std::filesystem::path& path, int err) {
+namespace fs = std::filesystem;
+
+std::string describe(const std::string& what, const fs::path& path, int err) {
   return what + " " + path.string() + ": " + std::strerror(err);
 }
 
-mode_t currentUmask() {
-  // umask can only be read by setting it; the program is single-threaded where this runs.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
-// A temporary file that is removed again unless it was renamed into place.
-class TempFile {
+class Fd {
  public:
-  explicit TempFile(std::string pattern) : path_(std::move(pattern)) {
-    fd_ = ::mkostemp(path_.data(), O_CLOEXEC);
-    created_ = fd_ >= 0;
-  }
-  ~TempFile() {
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() {
     if (fd_ >= 0) ::close(fd_);
-    if (created_ && !renamed_) ::unlink(path_.c_str());
   }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  bool created() const { return created_; }
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-  // Returns the errno of a failed close, else 0.
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // The errno of a failed close, else 0.
   int close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
+    const int rc = ::close(std::exchange(fd_, -1));
     return rc == 0 ? 0 : errno;
   }
-  void renamed() { renamed_ = true; }
 
  private:
-  std::string path_;
-  int fd_ = -1;
-  bool created_ = false;
-  bool renamed_ = false;
+  int fd_;
 };
 
-}  // namespace
-
-WriteResult writeFileAtomically(const std::filesystem::path& target,
-                                std::span<const uint8_t> bytes) {
-  if (target.empty() || !target.has_filename()) return {false, "no file name given"};
-
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-    return {false, target.string() + " is a folder"};
-  }
-
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  // A hidden name, so a file manager does not show the picture before it is whole.
-  TempFile temp((folder / ("." + target.filename().string() + ".XXXXXX")).string());
-  if (!temp.created()) return {false, describe("cannot create a file in", folder, errno)};
-
+// The errno of the first failed write, else 0.
+int writeAll(int fd, std::span<const uint8_t> bytes) {
   size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t n = ::write(temp.fd(), bytes.data() + written, bytes.size() - written);
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return {false, describe("cannot write", temp.path(), errno)};
+      return errno;
     }
     written += static_cast<size_t>(n);
   }
-  // mkstemp makes the file private (0600); a saved picture is an ordinary file.
-  if (::fchmod(temp.fd(), 0666 & ~currentUmask()) != 0) {
-    return {false, describe("cannot set the permissions of", temp.path(), errno)};
+  return 0;
+}
+
+// Named temporaries carry the writer's process id: "<prefix><pid>-<random>". The name is short so
+// that a target whose own name is as long as the file system allows can still be saved.
+constexpr std::string_view kTempPrefix = ".dressup-save-";
+constexpr auto kStaleAge = std::chrono::hours(24);
+
+std::string tempName() {
+  std::random_device seed;
+  char name[64];
+  std::snprintf(name, sizeof name, "%.*s%ld-%08x", static_cast<int>(kTempPrefix.size()),
+                kTempPrefix.data(), static_cast<long>(::getpid()), seed());
+  return name;
+}
+
+// Temporaries that a killed save left behind: their process is gone, or they are a day old (the
+// process id may have been reused). Only regular files of this user are touched.
+void removeStaleTemporaries(const fs::path& folder) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return;
+  const auto now = std::chrono::system_clock::now();
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(kTempPrefix)) continue;
+    const std::string rest(name.substr(kTempPrefix.size()));
+    char* end = nullptr;
+    const long pid = std::strtol(rest.c_str(), &end, 10);
+    if (pid <= 0 || end == rest.c_str() || *end != '-') continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+      continue;
+    }
+    const bool gone = ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    const auto modified = std::chrono::system_clock::from_time_t(info.st_mtime);
+    if (gone || now - modified > kStaleAge) ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
   }
-  if (::fsync(temp.fd()) != 0) return {false, describe("cannot flush", temp.path(), errno)};
-  if (const int err = temp.close(); err != 0) {
-    return {false, describe("cannot close", temp.path(), err)};
+}
+
+// Where a save to `target` lands: a symbolic link is followed to the file it names (which may not
+// exist yet), so that the link stays a link.
+bool resolveLinks(fs::path& target, std::string& error) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink(target.c_str(), buffer, sizeof buffer);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof buffer) {
+      error = describe("cannot read the link", target, n < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    const fs::path next(std::string(buffer, static_cast<size_t>(n)));
+    target = next.is_absolute() ? next : target.parent_path() / next;
   }
-  if (::rename(temp.path().c_str(), target.c_str()) != 0) {
-    return {false, describe("cannot replace", target, errno)};
+  error = describe("cannot follow", target, ELOOP);
+  return false;
+}
+
+struct Existing {
+  bool exists = false;
+  struct stat info {};
+};
+
+// The bytes into a new file, with the mode (and, where allowed, the owner) of the file it
+// replaces, flushed to disk; why not, or empty.
+std::string fill(int fd, const fs::path& target, const Existing& existing,
+                 std::span<const uint8_t> bytes) {
+  if (const int err = writeAll(fd, bytes)) return describe("cannot write", target, err);
+  if (existing.exists) {
+    if (::fchmod(fd, existing.info.st_mode & 07777) != 0)
+      return describe("cannot keep the permissions of", target, errno);
+    (void)!::fchown(fd, existing.info.st_uid, existing.info.st_gid);
   }
-  temp.renamed();
+  if (::fsync(fd) != 0) return describe("cannot flush", target, errno);
+  return {};
+}
+
+// The bytes into a file with no name in `folder` (O_TMPFILE), which gets one only once it is
+// whole. False with `unsupported` set where the file system or the kernel lacks it.
+WriteResult writeUnnamed(const fs::path& folder, const fs::path& target, const Existing& existing,
+                         std::span<const uint8_t> bytes, bool& unsupported) {
+  unsupported = false;
+#ifdef O_TMPFILE
+  Fd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (!fd) {
+    unsupported = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+    return {false, describe("cannot create a file in", folder, errno)};
+  }
+  if (std::string error = fill(fd.get(), target, existing, bytes); !error.empty())
+    return {false, std::move(error)};
+  const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+  if (!existing.exists) {
+    // No file there: the link itself puts the whole file in place, and never replaces one that
+    // appeared meanwhile.
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return {true, {}};
+    if (errno != EEXIST) {
+      unsupported = errno == ENOENT;  // no /proc
+      return {false, describe("cannot create", target, errno)};
+    }
+  }
+  // Replacing: a whole file under a short name, renamed over the target at once. A kill between
+  // the two leaves that name, which the next save here removes.
+  const fs::path temp = folder / tempName();
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    unsupported = errno == ENOENT;
+    return {false, describe("cannot create a file in", folder, errno)};
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp.c_str());
+    return {false, describe("cannot replace", target, err)};
+  }
   return {true, {}};
+#else
+  (void)folder, (void)target, (void)existing, (void)bytes;
+  unsupported = true;
+  return {false, "no unnamed files here"};
+#endif
+}
+
+// The same through a short named temporary, removed on every failure.
+WriteResult writeNamed(const fs::path& folder, const fs::path& target, const Existing& existing,
+                       std::span<const uint8_t> bytes) {
+  const fs::path temp = folder / tempName();
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd) return {false, describe("cannot create a file in", folder, errno)};
+  struct Remove {
+    const fs::path& path;
+    bool keep = false;
+    ~Remove() {
+      if (!keep) ::unlink(path.c_str());
+    }
+  } remove{temp};
+  if (std::string error = fill(fd.get(), target, existing, bytes); !error.empty())
+    return {false, std::move(error)};
+  if (const int err = fd.close()) return {false, describe("cannot close", temp, err)};
+  if (::rename(temp.c_str(), target.c_str()) != 0)
+    return {false, describe("cannot replace", target, errno)};
+  remove.keep = true;
+  return {true, {}};
+}
+
+// A folder that takes no new file, holding a file that may be written: the bytes go into the file
+// itself. Its room is reserved first, so a full disk fails before any old byte is touched.
+WriteResult writeInPlace(const fs::path& target, const Existing& existing,
+                         std::span<const uint8_t> bytes) {
+  Fd fd(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return {false, describe("cannot open", target, errno)};
+  struct stat now {};
+  if (::fstat(fd.get(), &now) != 0 || now.st_dev != existing.info.st_dev ||
+      now.st_ino != existing.info.st_ino || !S_ISREG(now.st_mode)) {
+    return {false, target.string() + " changed while it was being saved"};
+  }
+  if (!bytes.empty()) {
+    const int err = ::posix_fallocate(fd.get(), 0, static_cast<off_t>(bytes.size()));
+    if (err != 0 && err != EOPNOTSUPP && err != EINVAL)
+      return {false, describe("no room for", target, err)};
+  }
+  if (const int err = writeAll(fd.get(), bytes))
+    return {false, describe("cannot write", target, err)};
+  if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
+    return {false, describe("cannot truncate", target, errno)};
+  if (::fsync(fd.get()) != 0) return {false, describe("cannot flush", target, errno)};
+  if (const int err = fd.close()) return {false, describe("cannot close", target, err)};
+  return {true, {}};
+}
+
+}  // namespace
+
+WriteResult writeFileAtomically(const fs::path& requested, std::span<const uint8_t> bytes) {
+  if (requested.empty() || !requested.has_filename()) return {false, "no file name given"};
+  fs::path target = requested;
+  std::string error;
+  if (!resolveLinks(target, error)) return {false, error};
+
+  Existing existing;
+  if (::stat(target.c_str(), &existing.info) == 0) {
+    existing.exists = true;
+    if (S_ISDIR(existing.info.st_mode)) return {false, target.string() + " is a folder"};
+    if (!S_ISREG(existing.info.st_mode)) {
+      return {false, target.string() + " is not a regular file (a device, a pipe or a socket)"};
+    }
+    // No write bit for anyone is the owner's "read-only", which a privileged writer would
+    // otherwise overrule.
+    if (::access(target.c_str(), W_OK) != 0 || (existing.info.st_mode & 0222) == 0) {
+      return {false, target.string() + " is read-only"};
+    }
+  } else if (errno != ENOENT) {
+    return {false, describe("cannot save to", target, errno)};
+  }
+
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    if (existing.exists && errno == EACCES) return writeInPlace(target, existing, bytes);
+    return {false, describe("cannot create a file in", folder, errno)};
+  }
+  removeStaleTemporaries(folder);
+  bool unsupported = false;
+  WriteResult result = writeUnnamed(folder, target, existing, bytes, unsupported);
+  if (result || !unsupported) return result;
+  return writeNamed(folder, target, existing, bytes);
 }
 
 }  // namespace dressup::platform

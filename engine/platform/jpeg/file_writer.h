@@ -1,8 +1,10 @@
 #pragma once
 
-// Writes a whole file or nothing: the bytes go to a temporary file in the target's folder, which
-// is flushed to disk and then renamed over the target. A reader never sees a half-written file,
-// and a failure leaves the folder as it was.
+// Writes a whole file or nothing: the bytes go to a file in the target's folder that has no name
+// until it is whole and flushed (O_TMPFILE, then a link, or a rename over an existing target);
+// where the file system has no unnamed files, to a short hidden temporary instead, which a later
+// save into the same folder removes if a kill left it behind. A reader never sees a half-written
+// file, and a failure leaves the folder as it was.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,8 +19,11 @@ struct WriteResult {
   explicit operator bool() const { return ok; }
 };
 
-// The new file gets the permissions an ordinary new file would get (0666 less the umask). An
-// existing target is replaced as a whole; a target that is a folder is refused.
+// A new file gets the permissions an ordinary new file would get (0666 less the umask); an
+// existing one keeps its mode and, where the writer may set it, its owner. A symbolic link is
+// followed and the file it names is written. Refused with a reason: a folder, anything else that
+// is not a regular file (a pipe, a device), a read-only file. In a folder that takes no new file,
+// a writable file there is overwritten in place, its room reserved before any old byte goes.
 WriteResult writeFileAtomically(const std::filesystem::path& target,
                                 std::span<const uint8_t> bytes);
 

@@ -22,6 +22,10 @@ void StderrLog::write(std::string_view line) {
   printLine("log: ", line);
 }
 
+std::function<void(std::string_view)> stderrLines(std::string prefix) {
+  return [prefix = std::move(prefix)](std::string_view text) { printLine(prefix.c_str(), text); };
+}
+
 void StderrErrorReport::unhandled(std::string_view message) {
   printLine("unhandled error: ", message);
 }

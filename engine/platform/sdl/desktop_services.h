@@ -5,6 +5,7 @@
 // no ad network: it takes the calls and shows nothing, or a placeholder in the demo build).
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ class StderrLog final : public DebugLog {
  public:
   void write(std::string_view line) override;
 };
+
+// A sink that prints each text it is given as one line of standard error after `prefix`: the
+// content loader's reasons go there (the game itself drops a failed load without a word).
+std::function<void(std::string_view)> stderrLines(std::string prefix);
 
 class StderrErrorReport final : public ErrorReport {
  public:

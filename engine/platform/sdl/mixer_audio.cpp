@@ -26,6 +26,26 @@ int clampedLoops(int loops) {
   return std::clamp(loops, 0, INT_MAX - 1);
 }
 
+constexpr size_t kOggPageHeader = 27;
+
+}  // namespace
+
+bool looksLikeOggVorbis(std::span<const uint8_t> bytes) {
+  // Ogg page: "OggS", version 0, flags (0x02: first page of the stream), ..., segment count at
+  // 26, the segment table, then the packet; the Vorbis identification packet opens "\x01vorbis".
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;  // SDL reads through an int
+  if (bytes.size() < kOggPageHeader || std::memcmp(bytes.data(), "OggS", 4) != 0 || bytes[4] != 0 ||
+      (bytes[5] & 0x02) == 0) {
+    return false;
+  }
+  const size_t packet = kOggPageHeader + bytes[26];
+  static constexpr uint8_t kIdentification[] = {0x01, 'v', 'o', 'r', 'b', 'i', 's'};
+  return bytes.size() >= packet + sizeof kIdentification &&
+         std::memcmp(bytes.data() + packet, kIdentification, sizeof kIdentification) == 0;
+}
+
+namespace {
+
 void warn(const char* what, std::string_view name) {
   std::fprintf(stderr, "audio: %s %.*s: %s\n", what, static_cast<int>(name.size()), name.data(),
                Mix_GetError());
@@ -79,6 +99,11 @@ struct MixerAudio::Impl {
   }
 
   Mix_Music* musicFor(std::string_view name, std::span<const uint8_t> encoded) {
+    if (!looksLikeOggVorbis(encoded)) {
+      std::fprintf(stderr, "audio: the sound %.*s is not an Ogg Vorbis stream\n",
+                   static_cast<int>(name.size()), name.data());
+      return nullptr;
+    }
     auto it = streamed.find(name);
     if (it != streamed.end() && !sameBytes(it->second.bytes, encoded)) {
       streamed.erase(it);
@@ -99,6 +124,11 @@ struct MixerAudio::Impl {
   }
 
   Mix_Chunk* chunkFor(std::string_view name, std::span<const uint8_t> encoded, double positionMs) {
+    if (!looksLikeOggVorbis(encoded)) {
+      std::fprintf(stderr, "audio: the sound %.*s is not an Ogg Vorbis stream\n",
+                   static_cast<int>(name.size()), name.data());
+      return nullptr;
+    }
     auto it = decoded.find(name);
     if (it != decoded.end() && !sameBytes(it->second.bytes, encoded)) {
       Mix_HaltChannel(-1);  // the old samples may still be playing

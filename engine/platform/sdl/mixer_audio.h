@@ -18,6 +18,11 @@
 
 namespace dressup::platform::sdl {
 
+// Whether the bytes open like an Ogg Vorbis stream: a first Ogg page that begins the stream and
+// carries the Vorbis identification header. Only such bytes reach the mixer's decoders, so a
+// package's sound never steers which of its format readers runs.
+bool looksLikeOggVorbis(std::span<const uint8_t> bytes);
+
 // 0..1 onto the mixer's 0..128; out-of-range and NaN volumes are clamped (NaN is silence).
 int mixerVolume(double volume);
 

@@ -79,10 +79,24 @@ struct ChildSaveDialogs::Runner {
   ~Runner() {
     if (!open) return;
     ::kill(open->pid, SIGTERM);
-    int status = 0;
-    while (::waitpid(open->pid, &status, 0) < 0 && errno == EINTR) {
+    if (!reaped(open->pid, kExitGraceMs)) {
+      // A dialog that ignores SIGTERM must not hold the game's exit.
+      ::kill(open->pid, SIGKILL);
+      reaped(open->pid, -1);
     }
     note("the dialog was still open at exit; the picture was not saved");
+  }
+
+  // Waits up to `ms` (-1: for ever) for the child to end; true once it has been reaped.
+  static bool reaped(pid_t pid, int ms) {
+    for (int waited = 0;; waited += 10) {
+      int status = 0;
+      const pid_t done = ::waitpid(pid, &status, ms < 0 ? 0 : WNOHANG);
+      if (done == pid || (done < 0 && errno == ECHILD)) return true;
+      if (done < 0 && errno == EINTR) continue;
+      if (ms >= 0 && waited >= ms) return false;
+      ::usleep(10'000);
+    }
   }
 
   // Starts the program with its standard output on a pipe; errno-style code on failure.

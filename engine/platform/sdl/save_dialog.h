@@ -28,7 +28,7 @@ std::vector<DialogProgram> defaultDialogPrograms();
 class ChildSaveDialogs final : public SaveDialogs {
  public:
   explicit ChildSaveDialogs(std::vector<DialogProgram> programs = defaultDialogPrograms());
-  ~ChildSaveDialogs() override;  // ends a dialog still open; its picture is not saved
+  ~ChildSaveDialogs() override;  // ends a dialog still open (see kExitGraceMs); nothing is saved
   ChildSaveDialogs(const ChildSaveDialogs&) = delete;
   ChildSaveDialogs& operator=(const ChildSaveDialogs&) = delete;
 
@@ -39,6 +39,8 @@ class ChildSaveDialogs final : public SaveDialogs {
   // While a dialog is open the loop wakes up often enough to poll it.
   bool busy() const;
   static constexpr int kPollIntervalMs = 50;
+  // At exit an open dialog gets SIGTERM, and SIGKILL after this long.
+  static constexpr int kExitGraceMs = 2000;
 
   struct Runner;
 
