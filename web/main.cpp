@@ -1,23 +1,30 @@
 // The game in a browser page: the desktop backend on SDL's browser port, with the browser's own
-// save dialog (a download), host kind, canvas size and main loop.
+// save dialog (the share sheet or a download), host kind, canvas size and main loop.
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/content/loader.h"
 #include "engine/display/loop.h"
 #include "engine/platform/sdl/desktop.h"
 #include "engine/platform/web/browser.h"
 #include "engine/render/renderer.h"
+#include "shell/game.h"
 #include "shell/main.h"
 
 namespace {
 
 using namespace dressup;
 
-// Lives from start-up until the game quits; the page's animation frames drive it.
+// Lives from start-up until the game quits; the page's loop drives it.
 struct PageGame {
-  platform::web::DownloadSaveDialogs dialogs;
+  platform::web::ShareOrDownloadSaveDialogs dialogs;
   platform::web::BrowserHost host;
   std::unique_ptr<platform::sdl::Desktop> desktop;
   display::Stage stage;
@@ -35,6 +42,26 @@ struct PageGame {
 
 std::unique_ptr<PageGame> page;
 
+// Why the package that the page fetched will not load, or empty. The shell drops the loader's
+// reason by design; the page needs it to tell the player and to log it. A package that the page
+// could not fetch at all is not there, and the page has said so already.
+std::string packageProblem(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {};
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                   std::istreambuf_iterator<char>()};
+  if (bytes.empty()) return "the package is empty";
+  return content::verifyPackage(bytes);
+}
+
+// Milliseconds until the loop next has something due; none while it waits for input.
+std::optional<int> nextDueInMs(const display::EventLoop& loop) {
+  const std::optional<display::TimeMs> due = loop.nextDueTime();
+  if (!due) return std::nullopt;
+  const display::TimeMs left = *due - loop.now();
+  return static_cast<int>(std::clamp<display::TimeMs>(left, 0, 1 << 30));
+}
+
 }  // namespace
 
 int main() {
@@ -50,6 +77,8 @@ int main() {
     std::fprintf(stderr, "dressup: %s\n", error.c_str());
     return 1;
   }
+  const std::string problem = packageProblem("/" + std::string(shell::Game::kContentFile));
+  if (!problem.empty()) platform::web::reportPackageFailure(problem);
   platform::web::resumeSoundOnGesture();
   page->services = std::make_unique<platform::Services>(page->desktop->services());
   page->shell = std::make_unique<shell::Main>(page->loop, *page->services);
@@ -57,6 +86,6 @@ int main() {
     if (page->shell->gameLoaded()) platform::web::markFirstFrame();
   });
   platform::web::runInPage([] { return page->desktop->step(page->loop, page->renderer); },
-                           [] { page.reset(); });
+                           [] { return nextDueInMs(page->loop); }, [] { page.reset(); });
   return 0;
 }
