@@ -42,16 +42,19 @@ struct PageGame {
 
 std::unique_ptr<PageGame> page;
 
-// Why the package that the page fetched will not load, or empty. The shell drops the loader's
-// reason by design; the page needs it to tell the player and to log it. A package that the page
-// could not fetch at all is not there, and the page has said so already.
-std::string packageProblem(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
+constexpr const char* kPackagePath = "/Appli.pak";  // where the page puts the package
+
+// Why the package that the page fetched does not load; none when the page could not fetch it at
+// all (it has said so already).
+std::optional<std::string> packageProblem() {
+  std::ifstream file(kPackagePath, std::ios::binary);
+  if (!file) return std::nullopt;
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
                                    std::istreambuf_iterator<char>()};
   if (bytes.empty()) return "the package is empty";
-  return content::verifyPackage(bytes);
+  std::string why = content::verifyPackage(bytes);
+  if (why.empty()) why = "the package was refused";
+  return why;
 }
 
 // Milliseconds until the loop next has something due; none while it waits for input.
@@ -60,6 +63,23 @@ std::optional<int> nextDueInMs(const display::EventLoop& loop) {
   if (!due) return std::nullopt;
   const display::TimeMs left = *due - loop.now();
   return static_cast<int>(std::clamp<display::TimeMs>(left, 0, 1 << 30));
+}
+
+// The shell keeps a failed load to itself, as it should; the page still has to tell the player
+// and log why. The outcome is a posted task: once a step leaves nothing due at once and the game
+// has not loaded, the load has failed, and only then is the package checked again for the reason.
+void reportFailedLoadOnce() {
+  static bool settled = false;
+  if (settled) return;
+  if (page->shell->gameLoaded()) {
+    settled = true;
+    return;
+  }
+  const std::optional<int> due = nextDueInMs(page->loop);
+  if (due && *due == 0) return;
+  settled = true;
+  if (const std::optional<std::string> why = packageProblem())
+    platform::web::reportPackageFailure(*why);
 }
 
 }  // namespace
@@ -71,21 +91,25 @@ int main() {
   options.saveDialogs = &page->dialogs;
   options.host = &page->host;
   options.installFolder = "/";  // the page puts Appli.pak there before the program starts
+  static_assert(shell::Game::kContentFile == std::string_view(kPackagePath + 1));
   std::string error;
   page->desktop = platform::sdl::Desktop::open(options, error);
   if (!page->desktop) {
     std::fprintf(stderr, "dressup: %s\n", error.c_str());
     return 1;
   }
-  const std::string problem = packageProblem("/" + std::string(shell::Game::kContentFile));
-  if (!problem.empty()) platform::web::reportPackageFailure(problem);
   platform::web::resumeSoundOnGesture();
   page->services = std::make_unique<platform::Services>(page->desktop->services());
   page->shell = std::make_unique<shell::Main>(page->loop, *page->services);
   page->desktop->setPresentHook([] {
     if (page->shell->gameLoaded()) platform::web::markFirstFrame();
   });
-  platform::web::runInPage([] { return page->desktop->step(page->loop, page->renderer); },
-                           [] { return nextDueInMs(page->loop); }, [] { page.reset(); });
+  platform::web::runInPage(
+      [] {
+        if (!page->desktop->step(page->loop, page->renderer)) return false;
+        reportFailedLoadOnce();
+        return true;
+      },
+      [] { return nextDueInMs(page->loop); }, [] { page.reset(); });
   return 0;
 }
