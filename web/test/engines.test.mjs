@@ -214,6 +214,7 @@ for (const engine of engines) {
       await browser.setViewport(viewport);
       await browser.goto(server.url);
       await until('the first frame', () => browser.evaluate(() => window.Module?.firstFrameMs !== undefined));
+      await until('the loading screen to go', () => browser.evaluate(() => document.getElementById('loading').hidden));
       canvas = await browser.evaluate(() => {
         const c = document.getElementById('canvas');
         return { width: c.width, height: c.height, pageWidth: innerWidth, pageHeight: innerHeight, ratio: devicePixelRatio };

@@ -26,7 +26,7 @@ import {
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const siteFolder = process.env.DRESSUP_WEB_SITE ?? path.join(root, 'build-web/site');
 const playTool = process.env.DRESSUP_PLAY ?? path.join(root, 'build/bin/play');
-const outputFolder = path.join(root, 'build-web/test-output');
+const outputFolder = path.join(root, 'build-web/test-output/chromium');
 const waitMs = 30_000;
 
 // Pixels that may differ beyond antialiasing and resampling: a few stray ones. A changed icon
@@ -511,6 +511,78 @@ test('loading: progress from the first paint, the package failing, install and o
     } finally {
       await phone.context.close();
       fs.rmSync(profile, { recursive: true, force: true });
+    }
+  });
+
+  await t.test('an update is taken whole or not at all', async () => {
+    // A copy of the site to change under the page's feet.
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'dressup-update-'));
+    for (const f of fs.readdirSync(siteFolder)) fs.copyFileSync(path.join(siteFolder, f), path.join(folder, f));
+    const changing = await serve({ folder });
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'dressup-profile-'));
+    const phone = await openPhone('Pixel 7 landscape', { profile });
+    const { page } = phone;
+    // The next version: a page that says so, and a worker of its own version with its own files.
+    const publish = (version, files) => {
+      for (const f of ['index.html', 'sw.js']) {
+        for (const sibling of ['.br', '.gz']) fs.rmSync(path.join(folder, f + sibling), { force: true });
+      }
+      const html = fs.readFileSync(path.join(siteFolder, 'index.html'), 'utf8');
+      fs.writeFileSync(path.join(folder, 'index.html'), html.replace('<title>', `<meta name="version" content="${version}"><title>`));
+      const worker = fs
+        .readFileSync(path.join(siteFolder, 'sw.js'), 'utf8')
+        .replace(/const version = '[^']*'/, `const version = '${version}'`)
+        .replace('const files = [', `const files = [${files.map((f) => `'${f}', `).join('')}`);
+      fs.writeFileSync(path.join(folder, 'sw.js'), worker);
+    };
+    const shownVersion = () => page.evaluate(() => document.querySelector('meta[name=version]')?.content ?? 'first');
+    const update = () =>
+      page.evaluate(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        await registration.update().catch(() => {});
+        const worker = registration.installing ?? registration.waiting;
+        if (worker && worker.state === 'installing') {
+          await new Promise((resolve) => worker.addEventListener('statechange', () => worker.state !== 'installing' && resolve()));
+        }
+        return { waiting: registration.waiting !== null };
+      });
+    try {
+      await page.goto(changing.url);
+      await waitForFirstFrame(page);
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+
+      // One file of the new version missing: nothing of it is taken.
+      fs.writeFileSync(path.join(folder, 'extra.json'), '{}');
+      publish('second', ['extra.json', 'missing.json']);
+      assert.deepEqual(await update(), { waiting: false });
+      await page.reload();
+      await waitForFirstFrame(page);
+      assert.equal(await shownVersion(), 'first');
+
+      // Complete, it waits until no page of the old version is open, then comes in whole.
+      publish('third', ['extra.json']);
+      assert.deepEqual(await update(), { waiting: true });
+      await page.reload();
+      assert.equal(await shownVersion(), 'first');
+      // The new worker takes over once no page of the old version is open.
+      await page.close();
+      let next;
+      for (let attempt = 0; attempt < 10; attempt++) {
+        next = await phone.context.newPage();
+        await next.goto(changing.url);
+        if ((await next.evaluate(() => document.querySelector('meta[name=version]')?.content)) === 'third') break;
+        await next.close();
+        next = null;
+        await new Promise((resolve) => setTimeout(resolve, 300));
+      }
+      assert.ok(next, 'the complete update never came in');
+      await next.waitForFunction(() => window.Module?.firstFrameMs !== undefined, null, { timeout: waitMs });
+      assert.deepEqual(phone.errors, []);
+    } finally {
+      await phone.context.close();
+      await changing.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+      fs.rmSync(folder, { recursive: true, force: true });
     }
   });
 });
