@@ -21,7 +21,12 @@ const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 const siteFolder = process.env.DRESSUP_WEB_SITE ?? path.join(root, 'build-web/site');
 const playTool = process.env.DRESSUP_PLAY ?? path.join(root, 'build/bin/play');
 const outputFolder = path.join(root, 'build-web/test-output/engines');
-const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+// Debian's package puts it below the architecture's library folder.
+const miniBrowser =
+  fs
+    .readdirSync('/usr/lib')
+    .map((dir) => path.join('/usr/lib', dir, 'webkit2gtk-4.1/MiniBrowser'))
+    .find((file) => fs.existsSync(file)) ?? '/usr/lib/webkit2gtk-4.1/MiniBrowser';
 const waitMs = 30_000;
 const viewport = { width: 1000, height: 660 };
 const maxDiffering = 20;

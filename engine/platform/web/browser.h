@@ -40,7 +40,8 @@ class BrowserHost final : public Host {
 
 // Sizes the canvas to the page and returns the page's size in CSS pixels, the window size to open.
 // The canvas gets as many pixels as whole device pixels fit, and a CSS size of exactly those
-// pixels, so that one canvas pixel is one device pixel.
+// pixels, so that one canvas pixel is one device pixel. When the page changes size later, the
+// canvas is scaled whole to fit it, aspect kept and centred; the game is not refitted.
 ScreenSize fitCanvasToPage();
 
 // Browsers start sound only after a gesture, and the end of a touch counts as one, not its
@@ -55,10 +56,11 @@ void markFirstFrame();
 // shows its notice). The game itself stays as it is.
 void reportPackageFailure(const std::string& reason);
 
-// Runs `step` whenever something is due (the number of milliseconds `nextDueInMs` returns after
-// each step, none: nothing until input), at the page's animation frames, until it returns false;
-// then `onEnd`, and tells the page that the game has ended. Input wakes the loop at once. Does not
-// return to its caller: the page keeps the program, and everything on the caller's stack, alive.
+// Runs `step` whenever something is due, until it returns false; then `onEnd`, and tells the page
+// that the game has ended. After each step `nextDueInMs` says when the next one is due (none:
+// nothing until input). Input and work due at once run at the next animation frame, later work
+// from a timer; with nothing due the page asks for no frames at all. Does not return to its
+// caller: the page keeps the program, and everything on the caller's stack, alive.
 void runInPage(std::function<bool()> step, std::function<std::optional<int>()> nextDueInMs,
                std::function<void()> onEnd);
 
