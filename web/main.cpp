@@ -100,16 +100,21 @@ int main() {
   }
   platform::web::resumeSoundOnGesture();
   page->services = std::make_unique<platform::Services>(page->desktop->services());
-  page->shell = std::make_unique<shell::Main>(page->loop, *page->services);
   page->desktop->setPresentHook([] {
-    if (page->shell->gameLoaded()) platform::web::markFirstFrame();
+    if (page->shell && page->shell->gameLoaded()) platform::web::markFirstFrame();
   });
+  // The window and the sound open while the package is still arriving; the game starts once it
+  // is in place, so that its load finds it.
   platform::web::runInPage(
       [] {
+        if (!page->shell) {
+          if (!platform::web::packageSettled()) return true;
+          page->shell = std::make_unique<shell::Main>(page->loop, *page->services);
+        }
         if (!page->desktop->step(page->loop, page->renderer)) return false;
         reportFailedLoadOnce();
         return true;
       },
-      [] { return nextDueInMs(page->loop); }, [] { page.reset(); });
+      [] { return page->shell ? nextDueInMs(page->loop) : std::nullopt; }, [] { page.reset(); });
   return 0;
 }

@@ -20,6 +20,7 @@ void dressup_record_first_frame();
 void dressup_report_game_ended();
 void dressup_run_page_loop();
 void dressup_report_package_failed(const char* reason);
+int dressup_package_settled();
 }
 
 // The desktop backend keeps a save dialog that runs a program; a page runs none (its own dialog
@@ -123,6 +124,10 @@ void resumeSoundOnGesture() {
 
 void markFirstFrame() {
   dressup_record_first_frame();
+}
+
+bool packageSettled() {
+  return dressup_package_settled() != 0;
 }
 
 void reportPackageFailure(const std::string& reason) {

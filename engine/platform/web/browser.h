@@ -52,6 +52,10 @@ void resumeSoundOnGesture();
 // Records the time of the first frame that shows the game (for the page and its tests), once.
 void markFirstFrame();
 
+// Whether the page has put the package in place, or knows that it cannot (then there is none).
+// The page wakes its loop when this changes.
+bool packageSettled();
+
 // Tells the page that the game package did not load, and why (logged on its console; the page
 // shows its notice). The game itself stays as it is.
 void reportPackageFailure(const std::string& reason);

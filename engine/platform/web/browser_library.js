@@ -189,6 +189,10 @@ mergeInto(LibraryManager.library, {
     wake();
   },
 
+  dressup_package_settled: function() {
+    return Module['packageSettled'] ? 1 : 0;
+  },
+
   dressup_record_first_frame: function() {
     if (Module['firstFrameMs'] !== undefined) return;
     Module['firstFrameMs'] = performance.now();
