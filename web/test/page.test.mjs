@@ -425,6 +425,32 @@ test('the game plays on a phone held upright, by touch', async (t) => {
   });
 });
 
+test('at any pixel ratio one canvas pixel is one device pixel', async (t) => {
+  for (const ratio of [1, 1.5, 2, 2.625, 3, 3.5]) {
+    await t.test(`device pixel ratio ${ratio}`, async () => {
+      const context = await browser.newContext({ viewport: { width: 731, height: 411 }, deviceScaleFactor: ratio });
+      try {
+        const page = await context.newPage();
+        await page.goto(server.url);
+        await waitForFirstFrame(page);
+        const c = await page.evaluate(() => {
+          const canvas = document.getElementById('canvas');
+          const r = canvas.getBoundingClientRect();
+          return { width: canvas.width, height: canvas.height, cssWidth: r.width, cssHeight: r.height, rendering: canvas.style.imageRendering };
+        });
+        assert.equal(c.width, Math.floor(731 * ratio));
+        assert.equal(c.height, Math.floor(411 * ratio));
+        for (const [css, pixels] of [[c.cssWidth, c.width], [c.cssHeight, c.height]]) {
+          assert.ok(css * ratio >= pixels && css * ratio < pixels + 0.05, `${css} css px for ${pixels} pixels`);
+        }
+        assert.equal(c.rendering, 'pixelated');
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
+
 test('loading: progress from the first paint, the package failing, install and offline', async (t) => {
   await t.test('the loading screen shows, in the game\'s colours, before the program has arrived', async () => {
     let release;
