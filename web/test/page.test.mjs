@@ -335,6 +335,16 @@ test('the game plays on a phone held upright, by touch', async (t) => {
     await matchesPlay(phone, '3-hair-worn');
   });
 
+  await t.test("a cancelled touch ends the first finger's drag where it was", async () => {
+    const item = centre(phone, 'main_menu/hair05');
+    const [down] = await touch(phone, 'touchStart', [{ ...item, id: 1 }]);
+    const [moved] = await touch(phone, 'touchMove', [{ x: item.x - 60, y: item.y + 40, id: 1 }]);
+    await touch(phone, 'touchCancel', []);
+    phone.taps.push(`down ${down.x} ${down.y}`, `move ${moved.x} ${moved.y}`, `up ${moved.x} ${moved.y}`);
+    assert.equal(get(phone, 'scenario/body/hair').state, '3/6');
+    await matchesPlay(phone, '3-cancelled', { screenshot: false });
+  });
+
   await t.test('a hidden page suspends the sound and resumes it when shown', async () => {
     assert.equal(await soundState(page), 'running');
     await setHidden(page, true);
