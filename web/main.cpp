@@ -1,23 +1,30 @@
 // The game in a browser page: the desktop backend on SDL's browser port, with the browser's own
-// save dialog (a download), host kind, canvas size and main loop.
+// save dialog (the share sheet or a download), host kind, canvas size and main loop.
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "engine/content/loader.h"
 #include "engine/display/loop.h"
 #include "engine/platform/sdl/desktop.h"
 #include "engine/platform/web/browser.h"
 #include "engine/render/renderer.h"
+#include "shell/game.h"
 #include "shell/main.h"
 
 namespace {
 
 using namespace dressup;
 
-// Lives from start-up until the game quits; the page's animation frames drive it.
+// Lives from start-up until the game quits; the page's loop drives it.
 struct PageGame {
-  platform::web::DownloadSaveDialogs dialogs;
+  platform::web::ShareOrDownloadSaveDialogs dialogs;
   platform::web::BrowserHost host;
   std::unique_ptr<platform::sdl::Desktop> desktop;
   display::Stage stage;
@@ -35,6 +42,46 @@ struct PageGame {
 
 std::unique_ptr<PageGame> page;
 
+constexpr const char* kPackagePath = "/Appli.pak";  // where the page puts the package
+
+// Why the package that the page fetched does not load; none when the page could not fetch it at
+// all (it has said so already).
+std::optional<std::string> packageProblem() {
+  std::ifstream file(kPackagePath, std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                   std::istreambuf_iterator<char>()};
+  if (bytes.empty()) return "the package is empty";
+  std::string why = content::verifyPackage(bytes);
+  if (why.empty()) why = "the package was refused";
+  return why;
+}
+
+// Milliseconds until the loop next has something due; none while it waits for input.
+std::optional<int> nextDueInMs(const display::EventLoop& loop) {
+  const std::optional<display::TimeMs> due = loop.nextDueTime();
+  if (!due) return std::nullopt;
+  const display::TimeMs left = *due - loop.now();
+  return static_cast<int>(std::clamp<display::TimeMs>(left, 0, 1 << 30));
+}
+
+// The shell keeps a failed load to itself, as it should; the page still has to tell the player
+// and log why. The outcome is a posted task: once a step leaves nothing due at once and the game
+// has not loaded, the load has failed, and only then is the package checked again for the reason.
+void reportFailedLoadOnce() {
+  static bool settled = false;
+  if (settled) return;
+  if (page->shell->gameLoaded()) {
+    settled = true;
+    return;
+  }
+  const std::optional<int> due = nextDueInMs(page->loop);
+  if (due && *due == 0) return;
+  settled = true;
+  if (const std::optional<std::string> why = packageProblem())
+    platform::web::reportPackageFailure(*why);
+}
+
 }  // namespace
 
 int main() {
@@ -44,6 +91,7 @@ int main() {
   options.saveDialogs = &page->dialogs;
   options.host = &page->host;
   options.installFolder = "/";  // the page puts Appli.pak there before the program starts
+  static_assert(shell::Game::kContentFile == std::string_view(kPackagePath + 1));
   std::string error;
   page->desktop = platform::sdl::Desktop::open(options, error);
   if (!page->desktop) {
@@ -53,11 +101,21 @@ int main() {
   platform::web::resumeSoundOnGesture();
   page->services = std::make_unique<platform::Services>(page->desktop->services());
   page->stage.setDiagnostics([](std::string_view line) { page->services->log.write(line); });
-  page->shell = std::make_unique<shell::Main>(page->loop, *page->services);
   page->desktop->setPresentHook([] {
-    if (page->shell->gameLoaded()) platform::web::markFirstFrame();
+    if (page->shell && page->shell->gameLoaded()) platform::web::markFirstFrame();
   });
-  platform::web::runInPage([] { return page->desktop->step(page->loop, page->renderer); },
-                           [] { page.reset(); });
+  // The window and the sound open while the package is still arriving; the game starts once it
+  // is in place, so that its load finds it.
+  platform::web::runInPage(
+      [] {
+        if (!page->shell) {
+          if (!platform::web::packageSettled()) return true;
+          page->shell = std::make_unique<shell::Main>(page->loop, *page->services);
+        }
+        if (!page->desktop->step(page->loop, page->renderer)) return false;
+        reportFailedLoadOnce();
+        return true;
+      },
+      [] { return page->shell ? nextDueInMs(page->loop) : std::nullopt; }, [] { page.reset(); });
   return 0;
 }

@@ -1,39 +1,10 @@
-// What the page test needs around the browser: a file server on loopback, the headless `play`
-// tool as the reference, and image comparison.
+// What the page tests need around the browser: the headless `play` tool as the reference, and
+// image comparison. The site is served by web/serve.mjs.
 
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import { PNG } from 'pngjs';
-
-const mediaTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.pak': 'application/octet-stream',
-};
-
-// Serves the files of one folder, those of the types above only, on 127.0.0.1 at a free port.
-export async function serveFolder(folder) {
-  const root = fs.realpathSync(folder);
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    const file = path.join(root, path.normalize(name === '/' ? '/dressup.html' : name));
-    const type = mediaTypes[path.extname(file)];
-    if (!file.startsWith(root + path.sep) || !type || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' });
-    fs.createReadStream(file).pipe(response);
-  });
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', resolve);
-  });
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
-}
 
 export function findOnPath(names) {
   for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {

@@ -7,17 +7,20 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 // browser_library.js
 extern "C" {
-void dressup_start_download(const uint8_t* bytes, int size, const char* name, const char* type);
+void dressup_save_file(const uint8_t* bytes, int size, const char* name, const char* type);
 void dressup_open_in_new_tab(const char* url);
 int dressup_fit_canvas(int* width, int* height);
 void dressup_resume_sound_on_gesture();
 void dressup_record_first_frame();
 void dressup_report_game_ended();
-void dressup_step_while_hidden();
+void dressup_run_page_loop();
+void dressup_report_package_failed(const char* reason);
+int dressup_package_settled();
 }
 
 // The desktop backend keeps a save dialog that runs a program; a page runs none (its own dialog
@@ -46,18 +49,19 @@ std::string mediaType(std::string_view name) {
   return "application/octet-stream";
 }
 
-class DownloadSaveDialog final : public SaveDialog {
+class ShareOrDownloadSaveDialog final : public SaveDialog {
  public:
   void open(std::vector<uint8_t> bytes, std::string defaultFileName) override {
     if (bytes.empty()) return;
     const std::string name = downloadName(defaultFileName);
-    dressup_start_download(bytes.data(), static_cast<int>(bytes.size()), name.c_str(),
-                           mediaType(name).c_str());
+    dressup_save_file(bytes.data(), static_cast<int>(bytes.size()), name.c_str(),
+                      mediaType(name).c_str());
   }
 };
 
 struct PageLoop {
   std::function<bool()> step;
+  std::function<std::optional<int>()> nextDueInMs;
   std::function<void()> onEnd;
 };
 
@@ -66,16 +70,23 @@ PageLoop& pageLoop() {
   return loop;
 }
 
-void animationFrame() {
+}  // namespace
+
+// Called by the page's loop (browser_library.js): runs one step and returns how many milliseconds
+// until the next one is due, -1 when nothing is due until input, -2 when the run is over.
+extern "C" EMSCRIPTEN_KEEPALIVE int dressup_page_step() {
   PageLoop& loop = pageLoop();
-  if (loop.step && loop.step()) return;
-  emscripten_cancel_main_loop();
+  if (!loop.step) return -2;
+  if (loop.step()) {
+    const std::optional<int> due = loop.nextDueInMs ? loop.nextDueInMs() : std::optional<int>(0);
+    return due ? std::max(0, *due) : -1;
+  }
   loop.step = nullptr;
+  loop.nextDueInMs = nullptr;
   if (loop.onEnd) std::exchange(loop.onEnd, nullptr)();
   dressup_report_game_ended();
+  return -2;
 }
-
-}  // namespace
 
 std::string downloadName(std::string_view defaultFileName) {
   constexpr std::string_view kFallback = "picture.jpg";
@@ -89,8 +100,8 @@ std::string downloadName(std::string_view defaultFileName) {
   return std::string(defaultFileName);
 }
 
-std::unique_ptr<SaveDialog> DownloadSaveDialogs::create() {
-  return std::make_unique<DownloadSaveDialog>();
+std::unique_ptr<SaveDialog> ShareOrDownloadSaveDialogs::create() {
+  return std::make_unique<ShareOrDownloadSaveDialog>();
 }
 
 ProbeResult BrowserHost::openPage(std::string_view url) {
@@ -115,11 +126,20 @@ void markFirstFrame() {
   dressup_record_first_frame();
 }
 
-void runInPage(std::function<bool()> step, std::function<void()> onEnd) {
-  pageLoop() = PageLoop{std::move(step), std::move(onEnd)};
-  dressup_step_while_hidden();
-  // 0 frames per second: the browser's animation frames.
-  emscripten_set_main_loop(animationFrame, 0, 1);
+bool packageSettled() {
+  return dressup_package_settled() != 0;
+}
+
+void reportPackageFailure(const std::string& reason) {
+  dressup_report_package_failed(reason.c_str());
+}
+
+void runInPage(std::function<bool()> step, std::function<std::optional<int>()> nextDueInMs,
+               std::function<void()> onEnd) {
+  pageLoop() = PageLoop{std::move(step), std::move(nextDueInMs), std::move(onEnd)};
+  dressup_run_page_loop();
+  // The page keeps the program, and everything on the caller's stack, alive.
+  emscripten_exit_with_live_runtime();
 }
 
 }  // namespace dressup::platform::web

@@ -1,13 +1,15 @@
 #pragma once
 
 // The browser's differences from the desktop backend, which the web program builds on: the page
-// runs the loop (one step per animation frame), a saved file is a download, the host is a
-// browser, sound starts at the first gesture that the browser accepts, and the canvas fills the
-// page at the device's pixel density. Everything else (drawing, pointer, keys, the mixer) is the
-// desktop backend's, as SDL gives it in a browser.
+// runs the loop (a step when something is due, asleep otherwise), a saved file goes to the share
+// sheet or is a download, the host is a browser, sound starts at the first gesture that the
+// browser accepts and pauses while the page is hidden, and the canvas fills the page at the
+// device's pixel density, scaled whole when the page changes size later. Everything else (drawing,
+// pointer, keys, the mixer) is the desktop backend's, as SDL gives it in a browser.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,9 +22,10 @@ namespace dressup::platform::web {
 // lands.
 std::string downloadName(std::string_view defaultFileName);
 
-// Saving is a download of the bytes under the default file name; where the file goes is the
-// browser's (its download folder, or its own dialog).
-class DownloadSaveDialogs final : public SaveDialogs {
+// Saving offers the bytes under the default file name to the system's share sheet where the
+// browser can share files, else downloads them; where the file goes is the browser's (its
+// download folder, or its own dialog). A share that the player cancels is no error.
+class ShareOrDownloadSaveDialogs final : public SaveDialogs {
  public:
   std::unique_ptr<SaveDialog> create() override;
 };
@@ -37,19 +40,32 @@ class BrowserHost final : public Host {
 
 // Sizes the canvas to the page and returns the page's size in CSS pixels, the window size to open.
 // The canvas gets as many pixels as whole device pixels fit, and a CSS size of exactly those
-// pixels, so that one canvas pixel is one device pixel.
+// pixels, so that one canvas pixel is one device pixel. When the page changes size later, the
+// canvas is scaled whole to fit it, aspect kept and centred; the game is not refitted.
 ScreenSize fitCanvasToPage();
 
 // Browsers start sound only after a gesture, and the end of a touch counts as one, not its
-// start: resumes the sound at each gesture until it plays.
+// start: resumes the sound at each gesture until it plays. Also suspends the sound while the page
+// is hidden, and resumes it when the page shows again.
 void resumeSoundOnGesture();
 
 // Records the time of the first frame that shows the game (for the page and its tests), once.
 void markFirstFrame();
 
-// Runs `step` at each of the page's animation frames until it returns false, then `onEnd`, and
-// tells the page that the game has ended. Does not return to its caller: the page keeps the
-// program, and everything on the caller's stack, alive.
-void runInPage(std::function<bool()> step, std::function<void()> onEnd);
+// Whether the page has put the package in place, or knows that it cannot (then there is none).
+// The page wakes its loop when this changes.
+bool packageSettled();
+
+// Tells the page that the game package did not load, and why (logged on its console; the page
+// shows its notice). The game itself stays as it is.
+void reportPackageFailure(const std::string& reason);
+
+// Runs `step` whenever something is due, until it returns false; then `onEnd`, and tells the page
+// that the game has ended. After each step `nextDueInMs` says when the next one is due (none:
+// nothing until input). Input and work due at once run at the next animation frame, later work
+// from a timer; with nothing due the page asks for no frames at all. Does not return to its
+// caller: the page keeps the program, and everything on the caller's stack, alive.
+void runInPage(std::function<bool()> step, std::function<std::optional<int>()> nextDueInMs,
+               std::function<void()> onEnd);
 
 }  // namespace dressup::platform::web

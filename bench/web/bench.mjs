@@ -1,0 +1,244 @@
+// The page on a phone, timed: two sites side by side in one run (say, the last release's and
+// this build's), each served by web/serve and played in Debian's Chromium with a Pixel 7's screen
+// held sideways and its touch. Prints, per site:
+//   - first visible progress and first frame of the game, on 4G (9 Mbps, 170 ms) and on 3G
+//     (1.6 Mbps, 300 ms), with an empty cache; the bytes sent over the wire;
+//   - drag frame p95: intervals between animation frames while an item is dragged, with the CPU
+//     slowed 4 times;
+//   - animation-frame callbacks in 10 s on the idle dressing screen;
+//   - the WebAssembly heap after minutes of play (tabs, drags, swatches).
+//
+//   bench/web/run.sh [--play-seconds N] [--runs N] LABEL=SITE_FOLDER[:PAGE] ...
+//
+// A folder's page is index.html unless given (an older site's may be dressup.html).
+
+import fs from 'node:fs';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const { chromium, devices } = await import(path.join(root, 'web/node_modules/playwright-core/index.mjs'));
+const { serve } = await import(path.join(root, 'web/serve.mjs'));
+
+const playTool = process.env.DRESSUP_PLAY ?? path.join(root, 'build/bin/play');
+const device = devices['Pixel 7 landscape'];
+const networks = [
+  { name: '4G', downloadMbps: 9, uploadMbps: 9, latencyMs: 170 },
+  { name: '3G', downloadMbps: 1.6, uploadMbps: 0.75, latencyMs: 300 },
+];
+
+const args = process.argv.slice(2);
+let playSeconds = 120;
+let runs = 1;
+const sites = [];
+for (let i = 0; i < args.length; i++) {
+  if (args[i] === '--play-seconds') playSeconds = Number(args[++i]);
+  else if (args[i] === '--runs') runs = Number(args[++i]);
+  else {
+    const m = args[i].match(/^([^=]+)=([^:]+)(?::(.+))?$/);
+    if (!m) throw new Error(`not LABEL=FOLDER[:PAGE]: ${args[i]}`);
+    sites.push({ label: m[1], folder: path.resolve(m[2]), page: m[3] ?? '' });
+  }
+}
+if (sites.length === 0) {
+  console.error('usage: bench/web/run.sh [--play-seconds N] [--runs N] LABEL=SITE_FOLDER[:PAGE] ...');
+  process.exit(2);
+}
+
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true });
+
+async function open(site) {
+  const context = await browser.newContext({ ...device });
+  await context.addInitScript(() => {
+    window.animationFrames = 0;
+    const request = window.requestAnimationFrame;
+    window.requestAnimationFrame = function (callback) {
+      return request.call(window, (time) => {
+        window.animationFrames++;
+        callback(time);
+      });
+    };
+  });
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  return { context, page, cdp, url: site.server.url + site.page };
+}
+
+async function firstFrame(page) {
+  await page.waitForFunction(() => window.Module?.firstFrameMs !== undefined, null, { timeout: 120_000 });
+}
+
+async function loadOn(site, network) {
+  const phone = await open(site);
+  const { page, cdp } = phone;
+  await cdp.send('Network.enable');
+  await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false,
+    latency: network.latencyMs,
+    downloadThroughput: (network.downloadMbps * 1e6) / 8,
+    uploadThroughput: (network.uploadMbps * 1e6) / 8,
+  });
+  let bytes = 0;
+  cdp.on('Network.loadingFinished', (e) => (bytes += e.encodedDataLength));
+  await page.goto(phone.url, { waitUntil: 'commit' });
+  await firstFrame(page);
+  const times = await page.evaluate(() => ({
+    firstFrame: window.Module.firstFrameMs,
+    progress: window.dressupLoading?.firstProgressMs,
+    paint: performance.getEntriesByName('first-contentful-paint')[0]?.startTime,
+  }));
+  // What the page fetches at once, the service worker's copies aside.
+  await page.waitForTimeout(200);
+  await phone.context.close();
+  return { ...times, bytes };
+}
+
+function gamePoints(canvas, commands, names) {
+  const result = spawnSync(playTool, ['--screen', `${canvas.width}x${canvas.height}`], {
+    input: [...commands, 'fit', ...names.map((n) => `get ${n}`)].join('\n') + '\n',
+    encoding: 'utf8',
+  });
+  const lines = result.stdout.split('\n');
+  const fitLine = lines.find((l) => l.startsWith('fit '));
+  const number = (name) => Number(fitLine.match(new RegExp(`${name}=(\\S+)`))[1]);
+  const fit = { x: number('x'), y: number('y'), sx: number('scaleX'), sy: number('scaleY') };
+  const k = canvas.cssWidth / canvas.width;
+  const points = {};
+  for (const n of names) {
+    const box = lines.find((l) => l.startsWith(n + ' '))?.match(/box=([-0-9.]+),([-0-9.]+),([-0-9.]+),([-0-9.]+)/);
+    if (!box) continue;
+    const x = (Number(box[1]) + Number(box[3])) / 2;
+    const y = (Number(box[2]) + Number(box[4])) / 2;
+    points[n] = { x: Math.round((fit.x + x * fit.sx) * k), y: Math.round((fit.y + y * fit.sy) * k) };
+  }
+  points.doll = { x: Math.round((fit.x + 225 * fit.sx) * k), y: Math.round((fit.y + 300 * fit.sy) * k) };
+  return points;
+}
+
+async function touchDrag(phone, from, to, steps) {
+  const send = (type, p) => phone.cdp.send('Input.dispatchTouchEvent', { type, touchPoints: p ? [{ ...p, id: 1 }] : [] });
+  await send('touchStart', from);
+  for (let i = 1; i <= steps; i++) {
+    const t = i / steps;
+    await send('touchMove', { x: Math.round(from.x + (to.x - from.x) * t), y: Math.round(from.y + (to.y - from.y) * t) });
+    await phone.page.waitForTimeout(16);
+  }
+  await send('touchEnd', to);
+}
+
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+};
+
+async function playSession(site) {
+  const phone = await open(site);
+  const { page, cdp } = phone;
+  await page.goto(phone.url);
+  await firstFrame(page);
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    return { width: c.width, height: c.height, cssWidth: c.getBoundingClientRect().width };
+  });
+  const tabs = ['hair_bt', 'tops_bt', 'bottoms_bt', 'shoes_bt'];
+  const names = tabs.map((t) => `main_menu/${t}`);
+  const start = gamePoints(canvas, [], ['@play_mc_189/play_bt'])['@play_mc_189/play_bt'];
+  const items = {};
+  for (const tab of tabs) {
+    const category = tab.replace('_bt', '');
+    const list = [1, 2, 3, 4, 5, 6].map((n) => `main_menu/${category}0${n}`);
+    const points = gamePoints(canvas, ['click @play_mc_189/play_bt', `click main_menu/${tab}`], list);
+    items[tab] = list.map((n) => points[n]).filter(Boolean);
+  }
+  const swatches = Array.from({ length: 8 }, (_, i) => `main_menu/hair_color_${String(i + 1).padStart(2, '0')}`);
+  const points = gamePoints(canvas, ['click @play_mc_189/play_bt'], [...names, ...swatches]);
+  await page.touchscreen.tap(start.x, start.y);
+  await page.waitForTimeout(500);
+
+  // Idle: the dressing screen with nothing to do.
+  await page.waitForTimeout(1000);
+  const idleBefore = await page.evaluate(() => window.animationFrames);
+  await page.waitForTimeout(10_000);
+  const idleFrames = (await page.evaluate(() => window.animationFrames)) - idleBefore;
+
+  // Dragging with the CPU slowed: the intervals between frames.
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  await page.evaluate(() => {
+    window.frameTimes = [];
+    const tick = (t) => {
+      window.frameTimes.push(t);
+      if (window.frameTimes.length < 100000) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  const dragIntervals = [];
+  for (const item of items.hair_bt.slice(0, 3)) {
+    await page.evaluate(() => (window.frameTimes.length = 0));
+    await touchDrag(phone, item, points.doll, 40);
+    const times = await page.evaluate(() => window.frameTimes.slice());
+    for (let i = 1; i < times.length; i++) dragIntervals.push(times[i] - times[i - 1]);
+  }
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  await page.evaluate(() => (window.frameTimes.length = 100000));
+
+  // Play for a while: every tab, drags of its items, swatches.
+  const end = Date.now() + playSeconds * 1000;
+  let round = 0;
+  while (Date.now() < end) {
+    const tab = tabs[round % tabs.length];
+    await page.touchscreen.tap(points[`main_menu/${tab}`].x, points[`main_menu/${tab}`].y);
+    for (const item of items[tab]) {
+      if (Date.now() >= end) break;
+      await touchDrag(phone, item, points.doll, 8);
+    }
+    if (tab === 'hair_bt') {
+      for (const s of swatches) if (points[s]) await page.touchscreen.tap(points[s].x, points[s].y);
+    }
+    round++;
+  }
+  const heap = await page.evaluate(() => window.Module.HEAPU8.length);
+  await phone.context.close();
+  return {
+    idleFrames,
+    dragP95: percentile(dragIntervals, 95),
+    dragFrames: dragIntervals.length,
+    heapMiB: heap / 1048576,
+  };
+}
+
+const fmt = (ms) => (ms === undefined ? 'none' : `${(ms / 1000).toFixed(2)} s`);
+for (const site of sites) site.server = await serve({ folder: site.folder });
+const results = new Map(sites.map((s) => [s.label, { loads: {} }]));
+for (let run = 0; run < runs; run++) {
+  for (const network of networks) {
+    for (const site of sites) {
+      const r = await loadOn(site, network);
+      (results.get(site.label).loads[network.name] ??= []).push(r);
+    }
+  }
+}
+for (const site of sites) Object.assign(results.get(site.label), await playSession(site));
+await browser.close();
+for (const site of sites) await site.server.close();
+
+const median = (list, key) => {
+  const values = list.map((r) => r[key]).filter((v) => v !== undefined);
+  return values.length ? percentile(values, 50) : undefined;
+};
+console.log(`Pixel 7 landscape, Debian's Chromium; ${runs} load(s) per network, median; ${playSeconds} s of play`);
+for (const site of sites) {
+  const r = results.get(site.label);
+  console.log(`\n${site.label} (${site.folder})`);
+  for (const network of networks) {
+    const loads = r.loads[network.name];
+    console.log(
+      `  ${network.name}: first progress ${fmt(median(loads, 'progress'))}, first paint ${fmt(median(loads, 'paint'))},` +
+        ` first frame ${fmt(median(loads, 'firstFrame'))}, ${(median(loads, 'bytes') / 1e6).toFixed(2)} MB sent`,
+    );
+  }
+  console.log(`  drag frame p95, CPU 4x slower: ${r.dragP95.toFixed(1)} ms (${r.dragFrames} frames)`);
+  console.log(`  animation-frame callbacks in 10 s idle: ${r.idleFrames}`);
+  console.log(`  WebAssembly heap after ${playSeconds} s of play: ${r.heapMiB.toFixed(1)} MiB`);
+}

@@ -1,0 +1,116 @@
+# Writes the site that a phone loads (cmake -P): the program, its WebAssembly and the package under
+# versioned names, the page that names them, the service worker with the whole set, the manifest,
+# the icons from the art, and a .br and a .gz sibling of every file that compresses.
+#
+# In: BIN (dressup.js, dressup.wasm), PACKAGE, WEB (web/), OUT, PLAY and RENDER (the native
+# tools), RSVG (rsvg-convert), GZIP, BROTLI.
+
+foreach(var BIN PACKAGE WEB OUT PLAY RENDER RSVG GZIP BROTLI)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "site.cmake: ${var} is not set")
+  endif()
+endforeach()
+
+file(MAKE_DIRECTORY ${OUT})
+file(GLOB stale ${OUT}/*)
+if(stale)
+  file(REMOVE ${stale})
+endif()
+
+# A name that changes with the content, so that a versioned file can be cached for good.
+function(versioned source stem extension out_name)
+  file(SHA256 ${source} hash)
+  string(SUBSTRING ${hash} 0 12 hash)
+  set(name ${stem}.${hash}.${extension})
+  configure_file(${source} ${OUT}/${name} COPYONLY)
+  set(${out_name} ${name} PARENT_SCOPE)
+endfunction()
+
+versioned(${BIN}/dressup.js dressup js JS)
+versioned(${BIN}/dressup.wasm dressup wasm WASM)
+versioned(${PACKAGE} Appli pak PAK)
+file(SIZE ${BIN}/dressup.wasm WASM_BYTES)
+file(SIZE ${PACKAGE} PAK_BYTES)
+
+# Icons: the doll's head as the intro screen shows it, taken from the package by name.
+execute_process(
+  COMMAND ${PLAY} --content ${PACKAGE} --screen 800x664
+  INPUT_FILE ${WEB}/cmake/icon-view.txt
+  OUTPUT_VARIABLE play_output
+  RESULT_VARIABLE play_result)
+string(REGEX MATCH "box=([-0-9.]+),([-0-9.]+),([-0-9.]+),([-0-9.]+)" box "${play_output}")
+set(box_values ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4})
+if(NOT play_result EQUAL 0 OR NOT box)
+  message(FATAL_ERROR "site.cmake: play did not give the head's box: ${play_output}")
+endif()
+set(screen_svg ${OUT}/.screen.svg)
+execute_process(COMMAND ${RENDER} ${PACKAGE} --svg ${screen_svg} RESULT_VARIABLE render_result)
+if(NOT render_result EQUAL 0)
+  message(FATAL_ERROR "site.cmake: render failed")
+endif()
+file(READ ${screen_svg} screen)
+# CMake's math is integer only: the box to whole units is close enough for an icon.
+set(i 0)
+foreach(v x0 y0 x1 y1)
+  list(GET box_values ${i} value)
+  string(REGEX REPLACE "\\..*" "" ${v} "${value}")
+  math(EXPR i "${i} + 1")
+endforeach()
+
+# A square around the head's box (in game units, below the 64-pixel band), `margin` times its
+# larger side: the maskable icon leaves room for the launcher's mask.
+function(icon name size margin)
+  math(EXPR w "${x1} - ${x0}")
+  math(EXPR h "${y1} - ${y0}")
+  set(side ${w})
+  if(h GREATER side)
+    set(side ${h})
+  endif()
+  math(EXPR side "${side} * ${margin} / 100")
+  math(EXPR left "(${x0} + ${x1} - ${side}) / 2")
+  math(EXPR top "(${y0} + ${y1} - ${side}) / 2 + 64")
+  string(REGEX REPLACE "width=\"[0-9.]+\" height=\"[0-9.]+\" viewBox=\"[^\"]*\""
+                       "width=\"${size}\" height=\"${size}\" viewBox=\"${left} ${top} ${side} ${side}\""
+                       cropped "${screen}")
+  file(WRITE ${OUT}/.${name}.svg "${cropped}")
+  execute_process(COMMAND ${RSVG} -w ${size} -h ${size} -o ${OUT}/${name} ${OUT}/.${name}.svg
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "site.cmake: rsvg-convert could not draw ${name}")
+  endif()
+  file(REMOVE ${OUT}/.${name}.svg)
+endfunction()
+icon(icon-192.png 192 115)
+icon(icon-512.png 512 115)
+icon(icon-maskable-512.png 512 160)
+icon(favicon.png 32 105)
+file(REMOVE ${screen_svg})
+
+file(SHA256 ${OUT}/icon-512.png icon_hash)
+string(SHA256 VERSION "${JS}${WASM}${PAK}${icon_hash}")
+file(READ ${WEB}/page.html page)
+file(READ ${WEB}/sw.js worker)
+file(READ ${WEB}/manifest.webmanifest manifest)
+string(SHA256 VERSION "${VERSION}${page}${worker}${manifest}")
+string(SUBSTRING ${VERSION} 0 12 VERSION)
+
+configure_file(${WEB}/page.html ${OUT}/index.html @ONLY)
+configure_file(${WEB}/manifest.webmanifest ${OUT}/manifest.webmanifest COPYONLY)
+set(cached ./ index.html manifest.webmanifest favicon.png icon-192.png icon-512.png
+    icon-maskable-512.png ${JS} ${WASM} ${PAK})
+set(FILES "")
+foreach(f ${cached})
+  string(APPEND FILES "\n  '${f}',")
+endforeach()
+string(APPEND FILES "\n")
+configure_file(${WEB}/sw.js ${OUT}/sw.js @ONLY)
+
+# PNGs compress no further.
+foreach(f index.html manifest.webmanifest sw.js ${JS} ${WASM} ${PAK})
+  execute_process(COMMAND ${GZIP} -9 -n -k -f ${OUT}/${f} RESULT_VARIABLE gz)
+  execute_process(COMMAND ${BROTLI} -q 11 -k -f ${OUT}/${f} RESULT_VARIABLE br)
+  if(NOT gz EQUAL 0 OR NOT br EQUAL 0)
+    message(FATAL_ERROR "site.cmake: could not compress ${f}")
+  endif()
+endforeach()
+message(STATUS "site: ${OUT} (version ${VERSION})")
