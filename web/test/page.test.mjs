@@ -13,6 +13,9 @@ import { chromium, devices } from 'playwright-core';
 import { PNG } from 'pngjs';
 import { serve } from '../serve.mjs';
 import {
+  closestPlayShot,
+  nearestShots,
+  playLoopShots,
   compareImages,
   cropped,
   findOnPath,
@@ -215,11 +218,10 @@ async function canvasPixels(page) {
 // against play's shot of the same touches.
 async function matchesPlay(phone, name, { screenshot = true } = {}) {
   const file = (kind) => path.join(outputFolder, `${name}-${kind}.png`);
-  play(phone, [`shot ${file('play')}`]);
-  const expected = readPng(file('play'));
   const pixels = await canvasPixels(phone.page);
   writePng(file('canvas'), pixels);
-  const { differing, difference } = compareImages(pixels, expected);
+  const shots = playLoopShots((commands) => play(phone, commands), file);
+  const { differing, difference } = closestPlayShot(null, file, pixels, shots);
   writePng(file('difference'), difference);
   assert.ok(differing <= maxDiffering, `${name}: ${differing} pixels of the canvas differ from play's shot; see ${outputFolder}`);
   if (!screenshot) return;
@@ -229,7 +231,8 @@ async function matchesPlay(phone, name, { screenshot = true } = {}) {
     phone.canvas.height,
   );
   writePng(file('page'), shown);
-  const blocks = largestBlockDifference(shown, expected);
+  // The page moves on between the two pictures: its screenshot has a loop shot of its own.
+  const blocks = Math.min(...nearestShots(shown, shots).map((shot) => largestBlockDifference(shown, shot)));
   assert.ok(blocks <= maxBlockDifference, `${name}: the page's screenshot strays by ${blocks}`);
 }
 

@@ -138,3 +138,63 @@ export function compareImages(a, b, slack = 8) {
   }
   return { differing, difference };
 }
+
+// Views that nothing holds (the intro's sparkles, the result's twinkles) keep looping through
+// their states, so what a browser shows is one frame of a loop. `shoot` runs play with the
+// commands given; play shoots each tick of one whole loop, and the closest shot is the match.
+// 48 ticks hold whole loops of both (24 and 16 states) at the package's 24 ticks a second; each
+// shot is taken a fraction of a millisecond after its tick.
+const loopTicks = 48;
+const ticksPerSecond = 24;
+
+export function playLoopShots(shoot, file) {
+  const tickFile = (k) => file(`tick${String(k).padStart(2, '0')}`);
+  const commands = [];
+  let now = 0;
+  for (let k = 0; k < loopTicks; k++) {
+    commands.push(`shot ${tickFile(k)}`);
+    const next = Math.ceil(((k + 1) * 1000) / ticksPerSecond);
+    commands.push(`advance ${next - now}`);
+    now = next;
+  }
+  shoot(commands);
+  const shots = [];
+  for (let k = 0; k < loopTicks; k++) {
+    shots.push(readPng(tickFile(k)));
+    fs.rmSync(tickFile(k));
+  }
+  return shots;
+}
+
+function sampledDistance(a, b) {
+  let sum = 0;
+  for (let y = 0; y < a.height; y += 2) {
+    for (let x = 0; x < a.width; x += 2) {
+      const i = (y * a.width + x) * 4;
+      sum += Math.abs(a.data[i] - b.data[i]) + Math.abs(a.data[i + 1] - b.data[i + 1]) +
+        Math.abs(a.data[i + 2] - b.data[i + 2]);
+    }
+  }
+  return sum;
+}
+
+// The shots nearest to an image by a sampled distance, nearest first: the full comparisons are
+// slow, so only these take them.
+export function nearestShots(image, shots, count = 3) {
+  return shots
+    .map((shot) => ({ shot, distance: sampledDistance(image, shot) }))
+    .sort((p, q) => p.distance - q.distance)
+    .slice(0, count)
+    .map(({ shot }) => shot);
+}
+
+// The closest of one loop's shots to `image`, written as file('play'), with compareImages' result.
+export function closestPlayShot(shoot, file, image, shots = playLoopShots(shoot, file)) {
+  let best = null;
+  for (const shot of nearestShots(image, shots)) {
+    const result = compareImages(image, shot);
+    if (!best || result.differing < best.differing) best = { ...result, expected: shot };
+  }
+  writePng(file('play'), best.expected);
+  return best;
+}
