@@ -14,62 +14,50 @@ double length(Point v) {
   return std::hypot(v.x, v.y);
 }
 
-// Segments for a Bezier curve from Wang's bound on the second differences of its control points:
-// the polyline then stays within `tolerance` of the curve.
-int segmentsFor(double secondDifference, double degreeFactor, double tolerance) {
-  double n = std::ceil(std::sqrt(degreeFactor * secondDifference / tolerance));
-  if (!std::isfinite(n) || n < 1) return 1;
-  return static_cast<int>(std::min(n, 1024.0));
-}
-
-double secondDifference(Point a, Point b, Point c) {
-  return length({a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y});
-}
-
-// Builds contours the way cairo builds its path, so the hit area matches the drawing: a segment
-// without a current point starts a subpath at its first point, and after Close the current point
-// is the start of the closed subpath. A closed contour ends with its first point repeated.
+// Builds contours from the path's segments, so that the hit area matches the drawing. A closed
+// contour ends with its first point repeated.
 class Flattener {
  public:
   Flattener(double tolerance, std::vector<std::vector<Point>>& out)
       : tolerance_(tolerance), out_(out) {}
 
-  void move(Point p) {
-    finish(false);
-    current_ = {p};
-    start_ = p;
-    hasCurrent_ = true;
-  }
-  void line(Point p) {
-    if (!begin(p, false)) return;
-    current_.push_back(p);
-  }
-  void quad(Point c, Point p) {
-    if (!begin(c, true)) return;
-    Point a = current_.back();
-    int n = segmentsFor(secondDifference(a, c, p), 0.25, tolerance_);
-    for (int k = 1; k <= n; ++k) {
-      double t = static_cast<double>(k) / n;
-      current_.push_back(lerp(lerp(a, c, t), lerp(c, p, t), t));
+  void add(const PathSegment& s) {
+    switch (s.verb) {
+      case PathVerb::Move:
+        finish(false);
+        current_ = {s.to};
+        return;
+      case PathVerb::Line:
+        startAt(s.from);
+        current_.push_back(s.to);
+        return;
+      case PathVerb::Quad: {
+        startAt(s.from);
+        const Point a = current_.back(), c = s.points[0], p = s.points[1];
+        const int n = quadSegments(a, c, p, tolerance_);
+        for (int k = 1; k <= n; ++k) {
+          double t = static_cast<double>(k) / n;
+          current_.push_back(lerp(lerp(a, c, t), lerp(c, p, t), t));
+        }
+        curved_ = true;
+        return;
+      }
+      case PathVerb::Cubic: {
+        startAt(s.from);
+        const Point a = current_.back(), c1 = s.points[0], c2 = s.points[1], p = s.points[2];
+        const int n = cubicSegments(a, c1, c2, p, tolerance_);
+        for (int k = 1; k <= n; ++k) {
+          double t = static_cast<double>(k) / n;
+          Point ab = lerp(a, c1, t), bc = lerp(c1, c2, t), cd = lerp(c2, p, t);
+          current_.push_back(lerp(lerp(ab, bc, t), lerp(bc, cd, t), t));
+        }
+        curved_ = true;
+        return;
+      }
+      case PathVerb::Close:
+        finish(true);
+        return;
     }
-    curved_ = true;
-  }
-  void cubic(Point c1, Point c2, Point p) {
-    if (!begin(c1, true)) return;
-    Point a = current_.back();
-    double dd = std::max(secondDifference(a, c1, c2), secondDifference(c1, c2, p));
-    int n = segmentsFor(dd, 0.75, tolerance_);
-    for (int k = 1; k <= n; ++k) {
-      double t = static_cast<double>(k) / n;
-      Point ab = lerp(a, c1, t), bc = lerp(c1, c2, t), cd = lerp(c2, p, t);
-      current_.push_back(lerp(lerp(ab, bc, t), lerp(bc, cd, t), t));
-    }
-    curved_ = true;
-  }
-  void close() {
-    if (current_.empty()) return;
-    finish(true);
-    hasCurrent_ = true;  // at start_
   }
   void finish(bool closed) {
     if (current_.size() >= 2) {
@@ -81,25 +69,14 @@ class Flattener {
   bool curved() const { return curved_; }
 
  private:
-  // Without a current point, cairo turns a line into a move to its end and starts a curve at its
-  // first control point. False when nothing is left to draw.
-  bool begin(Point first, bool curve) {
-    if (!current_.empty()) return true;
-    if (hasCurrent_) {
-      current_ = {start_};
-      return true;
-    }
-    current_ = {first};
-    start_ = first;
-    hasCurrent_ = true;
-    return curve;
+  // A segment after Close continues from the closed subpath's start in a contour of its own.
+  void startAt(Point from) {
+    if (current_.empty()) current_ = {from};
   }
 
   double tolerance_;
   std::vector<std::vector<Point>>& out_;
   std::vector<Point> current_;
-  Point start_;
-  bool hasCurrent_ = false;
   bool curved_ = false;
 };
 
@@ -161,44 +138,12 @@ int winding(const std::vector<Point>& contour, Point p) {
 }  // namespace
 
 void Shape::flatten(double tolerance) {
-  if (!(tolerance > 0) || !std::isfinite(tolerance)) tolerance = 0.25;
+  if (!(tolerance > 0) || !std::isfinite(tolerance)) tolerance = kFlatteningTolerance;
   contours.clear();
   bounds.reset();
 
   Flattener f(tolerance, contours);
-  size_t next = 0;
-  auto take = [&](size_t count, Point* out) {
-    if (path.points.size() - next < count) return false;
-    for (size_t i = 0; i < count; ++i) out[i] = path.points[next + i];
-    next += count;
-    return true;
-  };
-  for (PathVerb verb : path.verbs) {
-    Point p[3];
-    bool ok = true;
-    switch (verb) {
-      case PathVerb::Move:
-        ok = take(1, p);
-        if (ok && p[0].isFinite()) f.move(p[0]);
-        break;
-      case PathVerb::Line:
-        ok = take(1, p);
-        if (ok && p[0].isFinite()) f.line(p[0]);
-        break;
-      case PathVerb::Quad:
-        ok = take(2, p);
-        if (ok && p[0].isFinite() && p[1].isFinite()) f.quad(p[0], p[1]);
-        break;
-      case PathVerb::Cubic:
-        ok = take(3, p);
-        if (ok && p[0].isFinite() && p[1].isFinite() && p[2].isFinite()) f.cubic(p[0], p[1], p[2]);
-        break;
-      case PathVerb::Close:
-        f.close();
-        break;
-    }
-    if (!ok) break;  // a path that runs out of points ends there
-  }
+  forEachSegment(path, [&f](const PathSegment& segment) { f.add(segment); });
   f.finish(false);
 
   bool fills = draws(fill);

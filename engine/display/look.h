@@ -5,16 +5,9 @@
 #include <vector>
 
 #include "engine/display/geometry.h"
+#include "engine/display/path.h"
 
 namespace dressup::display {
-
-enum class PathVerb : uint8_t { Move, Line, Quad, Cubic, Close };
-
-// Points per verb: Move 1, Line 1, Quad 2, Cubic 3, Close 0.
-struct Path {
-  std::vector<PathVerb> verbs;
-  std::vector<Point> points;
-};
 
 enum class FillRule : uint8_t { NonZero, EvenOdd };
 enum class LineCap : uint8_t { Butt, Round, Square };
@@ -60,7 +53,7 @@ struct Shape {
   std::optional<Rect> bounds;  // fill and stroke (half the width outside), in look coordinates
 
   // Builds `contours` and `bounds` from `path` and `stroke`.
-  void flatten(double tolerance = 0.25);
+  void flatten(double tolerance = kFlatteningTolerance);
   // Fill (with the fill rule) or stroke covers p. A fill of alpha 0 still counts.
   bool contains(Point p) const;
 };

@@ -15,70 +15,33 @@ using display::PathVerb;
 using display::Point;
 using display::Shape;
 
-bool finite(Point p) {
-  return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
-// Appends the path in the current user space. A path whose verbs ask for more points than it has
-// is cut at that verb; a path with non-finite points is dropped whole.
+// Appends the path in the current user space; a path with non-finite points is dropped whole.
 bool appendPath(cairo_t* cr, const display::Path& path) {
-  for (const Point& p : path.points)
-    if (!finite(p)) return false;
-  size_t next = 0;
-  bool open = false;  // a current point exists
-  Point current, start;
-  auto need = [&](size_t n) { return next + n <= path.points.size(); };
-  for (PathVerb verb : path.verbs) {
-    switch (verb) {
+  if (!path.isFinite()) return false;
+  display::forEachSegment(path, [cr](const display::PathSegment& s) {
+    const auto& p = s.points;
+    switch (s.verb) {
       case PathVerb::Move:
-        if (!need(1)) return true;
-        start = current = path.points[next++];
-        cairo_move_to(cr, current.x, current.y);
-        open = true;
+        cairo_move_to(cr, s.to.x, s.to.y);
         break;
       case PathVerb::Line:
-        if (!need(1)) return true;
-        current = path.points[next++];
-        if (!open) start = current, open = true;
-        cairo_line_to(cr, current.x, current.y);
+        cairo_line_to(cr, s.to.x, s.to.y);
         break;
-      case PathVerb::Quad: {
-        if (!need(2)) return true;
-        Point q = path.points[next], end = path.points[next + 1];
-        next += 2;
-        if (!open) {
-          start = current = q;
-          cairo_move_to(cr, q.x, q.y);
-          open = true;
-        }
+      case PathVerb::Quad:
         // The cubic through the same curve: controls two thirds of the way to the quad's control.
-        cairo_curve_to(cr, current.x + 2.0 / 3 * (q.x - current.x),
-                       current.y + 2.0 / 3 * (q.y - current.y), end.x + 2.0 / 3 * (q.x - end.x),
-                       end.y + 2.0 / 3 * (q.y - end.y), end.x, end.y);
-        current = end;
+        cairo_curve_to(cr, s.from.x + 2.0 / 3 * (p[0].x - s.from.x),
+                       s.from.y + 2.0 / 3 * (p[0].y - s.from.y),
+                       s.to.x + 2.0 / 3 * (p[0].x - s.to.x), s.to.y + 2.0 / 3 * (p[0].y - s.to.y),
+                       s.to.x, s.to.y);
         break;
-      }
-      case PathVerb::Cubic: {
-        if (!need(3)) return true;
-        const Point* c = &path.points[next];
-        next += 3;
-        if (!open) {
-          start = current = c[0];
-          cairo_move_to(cr, c[0].x, c[0].y);
-          open = true;
-        }
-        cairo_curve_to(cr, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y);
-        current = c[2];
+      case PathVerb::Cubic:
+        cairo_curve_to(cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
         break;
-      }
       case PathVerb::Close:
-        if (open) {
-          cairo_close_path(cr);
-          current = start;
-        }
+        cairo_close_path(cr);
         break;
     }
-  }
+  });
   return true;
 }
 
@@ -112,7 +75,7 @@ bool setPaint(cairo_t* cr, const Paint& paint, const ColorTransform& color) {
   }
   if (paint.stops.empty()) return false;
   auto inverse = paint.gradientMatrix.inverted();
-  bool degenerate = !inverse || !finite(paint.p0) || !finite(paint.p1) ||
+  bool degenerate = !inverse || !paint.p0.isFinite() || !paint.p1.isFinite() ||
                     !std::isfinite(paint.r0) || !std::isfinite(paint.r1);
   // A gradient with no extent paints its last colour, as SVG viewers do.
   if (paint.stops.size() == 1 || degenerate) {
@@ -182,9 +145,8 @@ void setFillRule(cairo_t* cr, const Shape& shape) {
 }  // namespace
 
 bool drawableMatrix(const display::Matrix& m) {
-  double d = m.determinant();
-  return std::isfinite(m.x0) && std::isfinite(m.y0) && std::isfinite(d) && d != 0 &&
-         std::isfinite(m.xx) && std::isfinite(m.yx) && std::isfinite(m.xy) && std::isfinite(m.yy);
+  const double d = m.determinant();
+  return m.isFinite() && std::isfinite(d) && d != 0;
 }
 
 cairo_matrix_t toCairo(const display::Matrix& m) {
@@ -273,9 +235,9 @@ void includeShape(std::optional<display::Rect>& box, const Shape& shape, const d
                   double spanX, double spanY) {
   const bool stroked = strokes(shape);
   if (shape.fill.kind == PaintKind::None && !stroked) return;
-  // Flattening in look units stays within its tolerance of the curve; 0.25 is flatten's default,
-  // and straight contours need no pad, but the bounds do not say which: pad every contour.
-  constexpr double kCurvePad = 0.25;
+  // Flattening in look units stays within its tolerance of the curve; straight contours need no
+  // pad, but the bounds do not say which: pad every contour.
+  constexpr double kCurvePad = display::kFlatteningTolerance;
   double pad = kCurvePad;
   double half = 0;
   if (stroked) {
