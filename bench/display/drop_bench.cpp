@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/display/stage.h"
+#include "tests/display/looks.h"
 
 namespace dressup::display {
 namespace {
@@ -29,13 +30,6 @@ Shape box(double x0, double y0, double x1, double y1) {
   s.stroke = outline;
   s.flatten();
   return s;
-}
-
-Look lookOf(std::vector<Shape> shapes) {
-  Look l;
-  l.shapes = std::move(shapes);
-  l.computeBounds();
-  return l;
 }
 
 Placement at(std::string name, SymbolIndex symbol, double x, double y) {
@@ -72,22 +66,23 @@ LibraryPtr buildLibrary() {
     s.states = std::move(states);
     return add(std::move(s));
   };
-  SymbolIndex part = view("", {{lookOf({box(0, 0, 12, 12)}), {}}});
+  SymbolIndex part = view("", {{fixture::look({box(0, 0, 12, 12)}), {}}});
   SymbolIndex item = view(
-      "", {{lookOf({box(0, 0, 44, 44)}),
+      "", {{fixture::look({box(0, 0, 44, 44)}),
             {at("", part, 4, 4), at("", part, 20, 4), at("", part, 4, 24), at("", part, 24, 24)}}});
   Symbol button;
   button.kind = SymbolKind::Button;
-  button.button.rest = lookOf({box(0, 0, 30, 30)});
-  button.button.press = lookOf({box(0, 2, 30, 32)});
+  button.button.rest = fixture::look({box(0, 0, 30, 30)});
+  button.button.press = fixture::look({box(0, 2, 30, 32)});
   SymbolIndex swatch = add(button);
 
   std::vector<StateDef> layerStates;
   for (int n = 1; n <= 100; ++n) {
-    layerStates.push_back({n == 100 ? Look{} : lookOf({box(0, n % 7, 120, 200 + n % 5)}), {}});
+    layerStates.push_back(
+        {n == 100 ? Look{} : fixture::look({box(0, n % 7, 120, 200 + n % 5)}), {}});
   }
   SymbolIndex layer = view("", layerStates);
-  SymbolIndex small = view("", {{lookOf({box(0, 0, 10, 10)}), {}}});
+  SymbolIndex small = view("", {{fixture::look({box(0, 0, 10, 10)}), {}}});
   SymbolIndex eyes =
       view("", {{{},
                  {at("eye01", small, 0, 0), at("eye02", small, 30, 0),
@@ -126,7 +121,7 @@ LibraryPtr buildLibrary() {
                                {at("shuffle_bt", swatch, 10, 200), at("reset_bt", swatch, 10, 240),
                                 at("done_bt", swatch, 10, 280)}},
                               {{}, {}}});
-  SymbolIndex backdrop = view("", {{lookOf({box(0, 0, 800, 600)}), {}}});
+  SymbolIndex backdrop = view("", {{fixture::look({box(0, 0, 800, 600)}), {}}});
   StateDef rootState;
   rootState.children = {at("intro_screen", backdrop, 0, 0), at("scenario", scenario, 0, 0),
                         at("other_menu", bar, 0, 0), at("save_menu", bar, 700, 0),

@@ -1,25 +1,23 @@
 #pragma once
 
-// Small hand-made libraries for the renderer tests: shapes in a few lines, symbols by table.
+// Small hand-made libraries for the renderer tests: shapes in a few lines, symbols by table, looks
+// built as tests/display/looks.h builds them.
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/display/library.h"
 #include "engine/display/stage.h"
+#include "tests/display/looks.h"
 
 namespace dressup::render::testing {
 
 using namespace display;
-
-inline Paint solid(Rgba c) {
-  Paint p;
-  p.kind = PaintKind::Solid;
-  p.color = c;
-  return p;
-}
+using display::fixture::look;
+using display::fixture::solid;
 
 inline Paint linear(Point p0, Point p1, std::vector<GradientStop> stops,
                     Spread spread = Spread::Pad, Matrix gradientMatrix = {}) {
@@ -86,14 +84,6 @@ inline Shape shape(Path path, Paint fill, std::optional<Stroke> s = std::nullopt
   sh.stroke = std::move(s);
   sh.fillRule = rule;
   return sh;
-}
-
-inline Look look(std::vector<Shape> shapes) {
-  Look l;
-  l.shapes = std::move(shapes);
-  for (Shape& s : l.shapes) s.flatten();
-  l.computeBounds();
-  return l;
 }
 
 inline Placement place(std::string name, SymbolIndex symbol, Matrix m = {},
