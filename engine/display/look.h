@@ -6,6 +6,7 @@
 
 #include "engine/display/geometry.h"
 #include "engine/display/path.h"
+#include "engine/display/serial.h"
 
 namespace dressup::display {
 
@@ -62,6 +63,7 @@ struct Shape {
 struct Look {
   std::vector<Shape> shapes;
   std::optional<Rect> bounds;  // union of the shapes' bounds; nullopt when it draws nothing
+  Serial serial;               // tells this look from any other, whatever its address
 
   void computeBounds();
   bool empty() const { return shapes.empty(); }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -214,6 +215,20 @@ TEST(DamageTest, NewTargetOrSizeRedrawsEverything) {
   Image other(kWidth * 2, kHeight);
   EXPECT_TRUE(renderer.drawFrame(stage, other).drew);
   EXPECT_TRUE(samePixels(bigger, other));
+}
+
+TEST(DamageTest, StageMadeWhereAFreedOneWasRedrawsEverything) {
+  std::optional<Stage> stage(std::in_place);
+  LibraryPtr lib = changingLibrary();
+  stage->instantiate(lib, lib->root, stage->root(), "scene");
+  Renderer renderer;
+  Image screen(kWidth, kHeight);
+  renderer.drawFrame(*stage, screen);
+  const Stage* before = &*stage;
+  stage.emplace();  // the same address and revision, and nothing on it
+  ASSERT_EQ(&*stage, before);
+  FrameStats fresh = renderer.drawFrame(*stage, screen);
+  EXPECT_EQ(fresh.damage, (std::vector<IntRect>{{0, 0, kWidth, kHeight}}));
 }
 
 }  // namespace
