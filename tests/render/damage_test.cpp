@@ -150,10 +150,12 @@ TEST_P(DamageTest, DamagedFramesEqualFullRedraws) {
       full.invalidateAll();
       full.drawFrame(stage, expected);
       if (!samePixels(screen, expected)) {
-        screen.savePng("damage_incremental.png");
-        expected.savePng("damage_full.png");
-        FAIL() << "seed " << seed << " step " << step << " after " << what
-               << ": pictures saved as damage_incremental.png and damage_full.png";
+        const auto drawn = failurePicture("damage_incremental.png");
+        const auto wanted = failurePicture("damage_full.png");
+        screen.savePng(drawn);
+        expected.savePng(wanted);
+        FAIL() << "seed " << seed << " step " << step << " after " << what << ": pictures saved as "
+               << drawn << " and " << wanted;
       }
       ASSERT_LE(incremental.cacheBytes(), GetParam().bytes);
     }

@@ -3,9 +3,11 @@
 // Small hand-made libraries for the renderer tests: shapes in a few lines, symbols by table, looks
 // built as tests/display/looks.h builds them.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -100,6 +102,14 @@ inline Symbol viewSymbol(std::string className, std::vector<StateDef> states) {
   s.className = std::move(className);
   s.states = std::move(states);
   return s;
+}
+
+// Where a failing test leaves its pictures: a folder of the build tree, made on first use.
+inline std::filesystem::path failurePicture(const std::string& name) {
+  const std::filesystem::path folder(DRESSUP_RENDER_FAILURES);
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return folder / name;
 }
 
 // Symbols in order; the last one is the library's root.

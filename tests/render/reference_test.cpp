@@ -322,9 +322,10 @@ TEST_P(ReferenceTest, MatchesReferenceImage) {
       }
     }
   cairo_surface_destroy(expected);
-  if (worst > kTolerance) image.savePng(scene.name + ".actual.png");
+  const auto actual = failurePicture(scene.name + ".actual.png");
+  if (worst > kTolerance) image.savePng(actual);
   EXPECT_LE(worst, kTolerance) << scene.name << " differs most at " << worstX << "," << worstY
-                               << "; drawn picture saved as " << scene.name << ".actual.png";
+                               << "; drawn picture saved as " << actual;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ReferenceTest, ::testing::ValuesIn(kScenes),
