@@ -80,36 +80,9 @@ class Flattener {
   bool curved_ = false;
 };
 
-bool draws(const Paint& paint) {
-  return paint.kind != PaintKind::None;
-}
-
-bool strokes(const std::optional<Stroke>& stroke) {
-  return stroke && draws(stroke->paint) && stroke->width > 0 && std::isfinite(stroke->width);
-}
-
 void include(std::optional<Rect>& box, Point p, double pad) {
   Rect r{p.x - pad, p.y - pad, p.x + pad, p.y + pad};
   box = box ? box->united(r) : r;
-}
-
-// The outer tip of a miter join at b, between the segments a-b and b-c, when the miter limit
-// lets it stand; otherwise the join stays within half the width of b.
-std::optional<Point> miterTip(Point a, Point b, Point c, double half, double limit) {
-  Point u{b.x - a.x, b.y - a.y}, v{c.x - b.x, c.y - b.y};
-  double lu = length(u), lv = length(v);
-  if (lu == 0 || lv == 0) return std::nullopt;
-  u = {u.x / lu, u.y / lu};
-  v = {v.x / lv, v.y / lv};
-  Point inward{v.x - u.x, v.y - u.y};  // bisects the angle between the two segments at b
-  double li = length(inward);
-  if (li < 1e-9) return std::nullopt;  // straight on
-  double cosInterior = -(u.x * v.x + u.y * v.y);
-  double sinHalf = std::sqrt(std::max(0.0, (1 - cosInterior) / 2));
-  if (sinHalf < 1e-9) return std::nullopt;
-  double ratio = 1 / sinHalf;
-  if (ratio > limit) return std::nullopt;
-  return Point{b.x - inward.x / li * half * ratio, b.y - inward.y / li * half * ratio};
 }
 
 double distanceToSegment(Point p, Point a, Point b) {
@@ -137,6 +110,28 @@ int winding(const std::vector<Point>& contour, Point p) {
 
 }  // namespace
 
+std::optional<Point> miterTip(Point a, Point b, Point c, double half, double limit) {
+  Point u{b.x - a.x, b.y - a.y}, v{c.x - b.x, c.y - b.y};
+  double lu = length(u), lv = length(v);
+  if (lu == 0 || lv == 0) return std::nullopt;
+  u = {u.x / lu, u.y / lu};
+  v = {v.x / lv, v.y / lv};
+  Point inward{v.x - u.x, v.y - u.y};  // bisects the angle between the two segments at b
+  double li = length(inward);
+  if (li < 1e-9) return std::nullopt;  // straight on
+  double cosInterior = -(u.x * v.x + u.y * v.y);
+  double sinHalf = std::sqrt(std::max(0.0, (1 - cosInterior) / 2));
+  if (sinHalf < 1e-9) return std::nullopt;
+  double ratio = 1 / sinHalf;
+  if (ratio > limit) return std::nullopt;
+  return Point{b.x - inward.x / li * half * ratio, b.y - inward.y / li * half * ratio};
+}
+
+bool Shape::drawsStroke() const {
+  return stroke && stroke->paint.kind != PaintKind::None && stroke->width > 0 &&
+         std::isfinite(stroke->width);
+}
+
 void Shape::flatten(double tolerance) {
   if (!(tolerance > 0) || !std::isfinite(tolerance)) tolerance = kFlatteningTolerance;
   contours.clear();
@@ -146,8 +141,8 @@ void Shape::flatten(double tolerance) {
   forEachSegment(path, [&f](const PathSegment& segment) { f.add(segment); });
   f.finish(false);
 
-  bool fills = draws(fill);
-  bool stroked = strokes(stroke);
+  bool fills = drawsFill();
+  bool stroked = drawsStroke();
   if (!fills && !stroked) return;
   double curvePad = f.curved() ? tolerance : 0;
   double pad = curvePad;
@@ -174,12 +169,12 @@ void Shape::flatten(double tolerance) {
 
 bool Shape::contains(Point p) const {
   if (!bounds || !bounds->contains(p)) return false;
-  if (draws(fill)) {
+  if (drawsFill()) {
     int total = 0;  // its parity is that of the crossings, for the even-odd rule
     for (const auto& contour : contours) total += winding(contour, p);
     if (fillRule == FillRule::EvenOdd ? (total & 1) != 0 : total != 0) return true;
   }
-  if (strokes(stroke)) {
+  if (drawsStroke()) {
     double half = stroke->width / 2;
     for (const auto& contour : contours) {
       for (size_t i = 0; i + 1 < contour.size(); ++i) {

@@ -53,11 +53,19 @@ struct Shape {
   std::vector<std::vector<Point>> contours;
   std::optional<Rect> bounds;  // fill and stroke (half the width outside), in look coordinates
 
+  bool drawsFill() const { return fill.kind != PaintKind::None; }
+  // A stroke draws with a paint and a finite width above 0.
+  bool drawsStroke() const;
+
   // Builds `contours` and `bounds` from `path` and `stroke`.
   void flatten(double tolerance = kFlatteningTolerance);
   // Fill (with the fill rule) or stroke covers p. A fill of alpha 0 still counts.
   bool contains(Point p) const;
 };
+
+// The outer tip of a miter join at b, between the segments a-b and b-c, for a pen of half width
+// `half`, when the miter limit lets it stand; otherwise the join stays within `half` of b.
+std::optional<Point> miterTip(Point a, Point b, Point c, double half, double limit);
 
 // What one state of a symbol draws itself, behind its child views.
 struct Look {

@@ -74,14 +74,11 @@ bool setPaint(cairo_t* cr, const Paint& paint, const ColorTransform& color) {
       break;
   }
   if (paint.stops.empty()) return false;
-  auto inverse = paint.gradientMatrix.inverted();
-  bool degenerate = !inverse || !paint.p0.isFinite() || !paint.p1.isFinite() ||
-                    !std::isfinite(paint.r0) || !std::isfinite(paint.r1);
-  // A gradient with no extent paints its last colour, as SVG viewers do.
-  if (paint.stops.size() == 1 || degenerate) {
+  if (paintsLastStopOnly(paint)) {
     setColor(cr, color.apply(paint.stops.back().color));
     return true;
   }
+  const auto inverse = paint.gradientMatrix.inverted();
   PatternPtr pattern(
       paint.kind == PaintKind::Linear
           ? cairo_pattern_create_linear(paint.p0.x, paint.p0.y, paint.p1.x, paint.p1.y)
@@ -89,9 +86,7 @@ bool setPaint(cairo_t* cr, const Paint& paint, const ColorTransform& color) {
                                         paint.p1.y, std::max(0.0, paint.r1)));
   double last = 0;
   for (const auto& stop : paint.stops) {
-    // Offsets out of order are held at the previous one, as SVG does.
-    double offset = std::isfinite(stop.offset) ? std::clamp(stop.offset, 0.0, 1.0) : 0.0;
-    last = std::max(last, offset);
+    last = stopOffset(stop, last);
     display::Rgba c = color.apply(stop.color);
     cairo_pattern_add_color_stop_rgba(pattern.get(), last, c.r / 255.0, c.g / 255.0, c.b / 255.0,
                                       c.a / 255.0);
@@ -128,13 +123,7 @@ void setStrokeStyle(cairo_t* cr, const display::Stroke& stroke) {
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
       break;
   }
-  cairo_set_miter_limit(cr,
-                        std::isfinite(stroke.miterLimit) ? std::max(1.0, stroke.miterLimit) : 4.0);
-}
-
-bool strokes(const Shape& shape) {
-  return shape.stroke && shape.stroke->paint.kind != PaintKind::None &&
-         std::isfinite(shape.stroke->width) && shape.stroke->width > 0;
+  cairo_set_miter_limit(cr, drawnMiterLimit(stroke));
 }
 
 void setFillRule(cairo_t* cr, const Shape& shape) {
@@ -143,6 +132,21 @@ void setFillRule(cairo_t* cr, const Shape& shape) {
 }
 
 }  // namespace
+
+bool paintsLastStopOnly(const Paint& gradient) {
+  return gradient.stops.size() == 1 || !gradient.gradientMatrix.inverted() ||
+         !gradient.p0.isFinite() || !gradient.p1.isFinite() || !std::isfinite(gradient.r0) ||
+         !std::isfinite(gradient.r1);
+}
+
+double stopOffset(const display::GradientStop& stop, double previous) {
+  const double offset = std::isfinite(stop.offset) ? std::clamp(stop.offset, 0.0, 1.0) : 0.0;
+  return std::max(previous, offset);
+}
+
+double drawnMiterLimit(const display::Stroke& stroke) {
+  return std::isfinite(stroke.miterLimit) ? std::max(1.0, stroke.miterLimit) : 4.0;
+}
 
 bool drawableMatrix(const display::Matrix& m) {
   const double d = m.determinant();
@@ -163,7 +167,7 @@ void paintLook(cairo_t* cr, const display::Look& look, const ColorTransform& col
       setFillRule(cr, shape);
       cairo_fill_preserve(cr);
     }
-    if (strokes(shape) && setPaint(cr, shape.stroke->paint, color)) {
+    if (shape.drawsStroke() && setPaint(cr, shape.stroke->paint, color)) {
       setStrokeStyle(cr, *shape.stroke);
       cairo_stroke_preserve(cr);
     }
@@ -179,8 +183,8 @@ std::optional<display::Rect> deviceExtents(cairo_t* cr, const display::Look& loo
   cairo_set_matrix(cr, &cm);
   std::optional<display::Rect> box;
   for (const Shape& shape : look.shapes) {
-    bool fills = shape.fill.kind != PaintKind::None;
-    bool stroked = strokes(shape);
+    bool fills = shape.drawsFill();
+    bool stroked = shape.drawsStroke();
     if (!fills && !stroked) continue;
     cairo_new_path(cr);
     if (!appendPath(cr, shape.path)) continue;
@@ -208,33 +212,15 @@ namespace {
 // A shape that draws but was not flattened: only the drawing library knows its box.
 bool unflattened(const Shape& shape) {
   return !shape.bounds && shape.contours.empty() && shape.path.points.size() >= 2 &&
-         (shape.fill.kind != PaintKind::None || strokes(shape));
-}
-
-// The outer tip of a miter join at b between the segments a-b and b-c, when the miter limit lets
-// it stand; otherwise the join stays within half the width of b.
-std::optional<Point> miterTip(Point a, Point b, Point c, double half, double limit) {
-  Point u{b.x - a.x, b.y - a.y}, v{c.x - b.x, c.y - b.y};
-  const double lu = std::hypot(u.x, u.y), lv = std::hypot(v.x, v.y);
-  if (lu == 0 || lv == 0) return std::nullopt;
-  u = {u.x / lu, u.y / lu};
-  v = {v.x / lv, v.y / lv};
-  const Point inward{v.x - u.x, v.y - u.y};
-  const double li = std::hypot(inward.x, inward.y);
-  if (li < 1e-9) return std::nullopt;
-  const double sinHalf = std::sqrt(std::max(0.0, (1 + (u.x * v.x + u.y * v.y)) / 2));
-  if (sinHalf < 1e-9) return std::nullopt;
-  const double ratio = 1 / sinHalf;
-  if (!(ratio <= (std::isfinite(limit) ? std::max(1.0, limit) : 4.0))) return std::nullopt;
-  return Point{b.x - inward.x / li * half * ratio, b.y - inward.y / li * half * ratio};
+         (shape.drawsFill() || shape.drawsStroke());
 }
 
 // Where a pen of radius `half` around a contour point reaches, as Shape::flatten pads its bounds
 // (the curve tolerance, half the width, more for square caps), with miter tips added.
 void includeShape(std::optional<display::Rect>& box, const Shape& shape, const display::Matrix& m,
                   double spanX, double spanY) {
-  const bool stroked = strokes(shape);
-  if (shape.fill.kind == PaintKind::None && !stroked) return;
+  const bool stroked = shape.drawsStroke();
+  if (!shape.drawsFill() && !stroked) return;
   // Flattening in look units stays within its tolerance of the curve; straight contours need no
   // pad, but the bounds do not say which: pad every contour.
   constexpr double kCurvePad = display::kFlatteningTolerance;
@@ -254,16 +240,16 @@ void includeShape(std::optional<display::Rect>& box, const Shape& shape, const d
     for (Point p : contour) include(p, px, py);
   }
   if (!stroked || shape.stroke->join != display::LineJoin::Miter) return;
-  const double limit = shape.stroke->miterLimit;
+  const double limit = drawnMiterLimit(*shape.stroke);
   const double tipX = kCurvePad * spanX, tipY = kCurvePad * spanY;
   for (const auto& contour : shape.contours) {
     const size_t n = contour.size();
     for (size_t i = 1; i + 1 < n; ++i) {
-      if (auto tip = miterTip(contour[i - 1], contour[i], contour[i + 1], half, limit))
+      if (auto tip = display::miterTip(contour[i - 1], contour[i], contour[i + 1], half, limit))
         include(*tip, tipX, tipY);
     }
     if (n >= 3 && contour.front() == contour.back()) {
-      if (auto tip = miterTip(contour[n - 2], contour[0], contour[1], half, limit))
+      if (auto tip = display::miterTip(contour[n - 2], contour[0], contour[1], half, limit))
         include(*tip, tipX, tipY);
     }
   }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/render/draw_list.h"
+#include "engine/render/look_painter.h"
 #include "engine/render/renderer.h"
 
 namespace dressup::render {
@@ -100,9 +101,7 @@ struct Writer {
       return saved;
     };
     if (paint.kind == PaintKind::Solid) return solid(paint.color);
-    bool degenerate = !paint.gradientMatrix.inverted() || !paint.p0.isFinite() ||
-                      !paint.p1.isFinite() || !std::isfinite(paint.r0) || !std::isfinite(paint.r1);
-    if (paint.stops.size() == 1 || degenerate) return solid(paint.stops.back().color);
+    if (paintsLastStopOnly(paint)) return solid(paint.stops.back().color);
     std::string id = "g" + std::to_string(++gradients);
     bool linear = paint.kind == PaintKind::Linear;
     out += linear ? "<linearGradient" : "<radialGradient";
@@ -125,8 +124,7 @@ struct Writer {
     out += '>';
     double last = 0;
     for (const auto& stop : paint.stops) {
-      double offset = std::isfinite(stop.offset) ? std::clamp(stop.offset, 0.0, 1.0) : 0.0;
-      last = std::max(last, offset);
+      last = stopOffset(stop, last);
       out += "<stop";
       attr("offset", last);
       color("stop-color", ct.apply(stop.color));
@@ -141,8 +139,7 @@ struct Writer {
     if (!pathData(s.path, d) || d.empty()) return;
     std::string fill = paint("fill", s.fill, ct);
     std::string stroke;
-    bool stroked = s.stroke && s.stroke->paint.kind != PaintKind::None &&
-                   std::isfinite(s.stroke->width) && s.stroke->width > 0;
+    const bool stroked = s.drawsStroke();
     if (stroked) stroke = paint("stroke", s.stroke->paint, ct);
     out += "<path d=\"" + d + "\"" + fill;
     if (s.fillRule == display::FillRule::EvenOdd) out += " fill-rule=\"evenodd\"";
@@ -157,7 +154,7 @@ struct Writer {
       if (st.join != display::LineJoin::Miter)
         out += std::string(" stroke-linejoin=\"") + joins[static_cast<int>(st.join)] + '"';
       if (st.join == display::LineJoin::Miter && st.miterLimit != 4)
-        attr("stroke-miterlimit", std::isfinite(st.miterLimit) ? std::max(1.0, st.miterLimit) : 4);
+        attr("stroke-miterlimit", drawnMiterLimit(st));
     }
     out += "/>\n";
   }
