@@ -127,6 +127,11 @@ std::optional<Point> miterTip(Point a, Point b, Point c, double half, double lim
   return Point{b.x - inward.x / li * half * ratio, b.y - inward.y / li * half * ratio};
 }
 
+double penReach(const Stroke& stroke) {
+  const double half = stroke.width / 2;
+  return stroke.cap == LineCap::Square ? half * std::sqrt(2.0) : half;
+}
+
 bool Shape::drawsStroke() const {
   return stroke && stroke->paint.kind != PaintKind::None && stroke->width > 0 &&
          std::isfinite(stroke->width);
@@ -145,25 +150,12 @@ void Shape::flatten(double tolerance) {
   bool stroked = drawsStroke();
   if (!fills && !stroked) return;
   double curvePad = f.curved() ? tolerance : 0;
-  double pad = curvePad;
-  if (stroked) {
-    double half = stroke->width / 2;
-    pad += stroke->cap == LineCap::Square ? half * std::sqrt(2.0) : half;
-  }
+  const double pad = curvePad + (stroked ? penReach(*stroke) : 0);
   for (const auto& contour : contours) {
     for (Point p : contour) include(bounds, p, pad);
     if (!stroked || stroke->join != LineJoin::Miter) continue;
-    double half = stroke->width / 2;
-    size_t n = contour.size();
-    bool closed = n >= 3 && contour.front() == contour.back();
-    for (size_t i = 1; i + 1 < n; ++i) {
-      if (auto tip = miterTip(contour[i - 1], contour[i], contour[i + 1], half, stroke->miterLimit))
-        include(bounds, *tip, curvePad);
-    }
-    if (closed) {
-      if (auto tip = miterTip(contour[n - 2], contour[0], contour[1], half, stroke->miterLimit))
-        include(bounds, *tip, curvePad);
-    }
+    forEachMiterTip(contour, stroke->width / 2, stroke->miterLimit,
+                    [&](Point tip) { include(bounds, tip, curvePad); });
   }
 }
 

@@ -63,9 +63,25 @@ struct Shape {
   bool contains(Point p) const;
 };
 
+// How far a stroke's pen reaches from the outline: half the width, more for square caps.
+double penReach(const Stroke& stroke);
+
 // The outer tip of a miter join at b, between the segments a-b and b-c, for a pen of half width
 // `half`, when the miter limit lets it stand; otherwise the join stays within `half` of b.
 std::optional<Point> miterTip(Point a, Point b, Point c, double half, double limit);
+
+// Calls onTip(Point) for each miter tip of a flattened contour that the limit lets stand. A closed
+// contour (its last point repeats its first) joins at its first point too.
+template <class OnTip>
+void forEachMiterTip(const std::vector<Point>& contour, double half, double limit, OnTip&& onTip) {
+  const size_t n = contour.size();
+  for (size_t i = 1; i + 1 < n; ++i) {
+    if (auto tip = miterTip(contour[i - 1], contour[i], contour[i + 1], half, limit)) onTip(*tip);
+  }
+  if (n >= 3 && contour.front() == contour.back()) {
+    if (auto tip = miterTip(contour[n - 2], contour[0], contour[1], half, limit)) onTip(*tip);
+  }
+}
 
 // What one state of a symbol draws itself, behind its child views.
 struct Look {

@@ -124,8 +124,8 @@ inline constexpr double kFlatteningTolerance = 0.25;
 inline constexpr int kMaxCurveSegments = 1024;
 
 // The straight segments that keep a curve's polyline within `tolerance` of it (Wang's bound on
-// the second differences of the control points), from 1 to kMaxCurveSegments. The loader counts
-// with the same bound what flattening will cost.
+// the second differences of the control points), from 1 to kMaxCurveSegments. Whatever counts
+// ahead what flattening will cost (a loader bounding a package's memory) counts with these.
 int quadSegments(Point from, Point control, Point to, double tolerance = kFlatteningTolerance);
 int cubicSegments(Point from, Point control1, Point control2, Point to,
                   double tolerance = kFlatteningTolerance);

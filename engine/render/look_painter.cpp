@@ -224,12 +224,7 @@ void includeShape(std::optional<display::Rect>& box, const Shape& shape, const d
   // Flattening in look units stays within its tolerance of the curve; straight contours need no
   // pad, but the bounds do not say which: pad every contour.
   constexpr double kCurvePad = display::kFlatteningTolerance;
-  double pad = kCurvePad;
-  double half = 0;
-  if (stroked) {
-    half = shape.stroke->width / 2;
-    pad += shape.stroke->cap == display::LineCap::Square ? half * std::sqrt(2.0) : half;
-  }
+  const double pad = kCurvePad + (stroked ? display::penReach(*shape.stroke) : 0);
   const double px = pad * spanX, py = pad * spanY;
   auto include = [&](Point p, double dx, double dy) {
     Point d = m.apply(p);
@@ -240,19 +235,10 @@ void includeShape(std::optional<display::Rect>& box, const Shape& shape, const d
     for (Point p : contour) include(p, px, py);
   }
   if (!stroked || shape.stroke->join != display::LineJoin::Miter) return;
-  const double limit = drawnMiterLimit(*shape.stroke);
+  const double half = shape.stroke->width / 2, limit = drawnMiterLimit(*shape.stroke);
   const double tipX = kCurvePad * spanX, tipY = kCurvePad * spanY;
-  for (const auto& contour : shape.contours) {
-    const size_t n = contour.size();
-    for (size_t i = 1; i + 1 < n; ++i) {
-      if (auto tip = display::miterTip(contour[i - 1], contour[i], contour[i + 1], half, limit))
-        include(*tip, tipX, tipY);
-    }
-    if (n >= 3 && contour.front() == contour.back()) {
-      if (auto tip = display::miterTip(contour[n - 2], contour[0], contour[1], half, limit))
-        include(*tip, tipX, tipY);
-    }
-  }
+  for (const auto& contour : shape.contours)
+    display::forEachMiterTip(contour, half, limit, [&](Point tip) { include(tip, tipX, tipY); });
 }
 
 }  // namespace
