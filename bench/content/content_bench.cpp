@@ -19,10 +19,8 @@
 
 #include "engine/content/loader.h"
 #include "engine/display/stage.h"
-#include "tests/content/fixture.h"
-#if CONTENT_BENCH_RENDER
 #include "engine/render/renderer.h"
-#endif
+#include "tests/content/fixture.h"
 
 namespace {
 
@@ -110,7 +108,6 @@ void registerPackage(const std::string& label, std::vector<uint8_t> bytes,
         }
         s.counters["views"] = static_cast<double>(views);
       })->UseManualTime());
-#if CONTENT_BENCH_RENDER
   // The yardstick for building the tree: one full redraw of its stage with the look cache warm.
   configure(
       benchmark::RegisterBenchmark((label + "/full frame").c_str(), [library](benchmark::State& s) {
@@ -125,7 +122,6 @@ void registerPackage(const std::string& label, std::vector<uint8_t> bytes,
           benchmark::DoNotOptimize(renderer.drawFrame(stage, image));
         }
       }));
-#endif
 }
 
 }  // namespace

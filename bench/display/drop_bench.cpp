@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/display/stage.h"
+#include "tests/display/fixture.h"
 
 namespace dressup::display {
 namespace {
@@ -29,21 +30,6 @@ Shape box(double x0, double y0, double x1, double y1) {
   s.stroke = outline;
   s.flatten();
   return s;
-}
-
-Look lookOf(std::vector<Shape> shapes) {
-  Look l;
-  l.shapes = std::move(shapes);
-  l.computeBounds();
-  return l;
-}
-
-Placement at(std::string name, SymbolIndex symbol, double x, double y) {
-  Placement p;
-  p.name = std::move(name);
-  p.symbol = symbol;
-  p.matrix = Matrix::translate(x, y);
-  return p;
 }
 
 std::string twoDigits(int n) {
@@ -72,36 +58,39 @@ LibraryPtr buildLibrary() {
     s.states = std::move(states);
     return add(std::move(s));
   };
-  SymbolIndex part = view("", {{lookOf({box(0, 0, 12, 12)}), {}}});
-  SymbolIndex item = view(
-      "", {{lookOf({box(0, 0, 44, 44)}),
-            {at("", part, 4, 4), at("", part, 20, 4), at("", part, 4, 24), at("", part, 24, 24)}}});
+  SymbolIndex part = view("", {{fixture::look({box(0, 0, 12, 12)}), {}}});
+  SymbolIndex item =
+      view("", {{fixture::look({box(0, 0, 44, 44)}),
+                 {fixture::place("", part, 4, 4), fixture::place("", part, 20, 4),
+                  fixture::place("", part, 4, 24), fixture::place("", part, 24, 24)}}});
   Symbol button;
   button.kind = SymbolKind::Button;
-  button.button.rest = lookOf({box(0, 0, 30, 30)});
-  button.button.press = lookOf({box(0, 2, 30, 32)});
+  button.button.rest = fixture::look({box(0, 0, 30, 30)});
+  button.button.press = fixture::look({box(0, 2, 30, 32)});
   SymbolIndex swatch = add(button);
 
   std::vector<StateDef> layerStates;
   for (int n = 1; n <= 100; ++n) {
-    layerStates.push_back({n == 100 ? Look{} : lookOf({box(0, n % 7, 120, 200 + n % 5)}), {}});
+    layerStates.push_back(
+        {n == 100 ? Look{} : fixture::look({box(0, n % 7, 120, 200 + n % 5)}), {}});
   }
   SymbolIndex layer = view("", layerStates);
-  SymbolIndex small = view("", {{lookOf({box(0, 0, 10, 10)}), {}}});
+  SymbolIndex small = view("", {{fixture::look({box(0, 0, 10, 10)}), {}}});
   SymbolIndex eyes =
       view("", {{{},
-                 {at("eye01", small, 0, 0), at("eye02", small, 30, 0),
-                  at("eyeshadow01", small, 0, -8), at("eyeshadow02", small, 30, -8)}}});
+                 {fixture::place("eye01", small, 0, 0), fixture::place("eye02", small, 30, 0),
+                  fixture::place("eyeshadow01", small, 0, -8),
+                  fixture::place("eyeshadow02", small, 30, -8)}}});
   StateDef dollState;
   for (const char* name :
        {"bang",    "bang_hl", "body",    "bottoms",  "extra01", "extra02", "extra03",
         "extra04", "extra05", "extra06", "eyebrows", "hair",    "hair_hl", "head",
         "hit",     "lips",    "nose",    "shoes",    "socks",   "teeth",   "tops"}) {
-    dollState.children.push_back(at(name, layer, -60, 0));
+    dollState.children.push_back(fixture::place(name, layer, -60, 0));
   }
-  dollState.children.push_back(at("eyes", eyes, -20, 60));
+  dollState.children.push_back(fixture::place("eyes", eyes, -20, 60));
   SymbolIndex doll = view("body_mc_3", {dollState});
-  SymbolIndex scenario = view("scenario_1", {{{}, {at("body", doll, 225, 120)}}});
+  SymbolIndex scenario = view("scenario_1", {{{}, {fixture::place("body", doll, 225, 120)}}});
 
   // Groups: 158 items in eight categories plus swatches, 290 members with the tabs.
   StateDef panelState;
@@ -110,27 +99,30 @@ LibraryPtr buildLibrary() {
                                                     {"socks", 20},   {"extra", 6}};
   for (const auto& [word, count] : categories) {
     for (int n = 1; n <= count; ++n) {
-      panelState.children.push_back(
-          at(word + twoDigits(n), item, 450 + (n - 1) % 6 * 56, 120 + (n - 1) / 6 * 56));
+      panelState.children.push_back(fixture::place(word + twoDigits(n), item,
+                                                   450 + (n - 1) % 6 * 56, 120 + (n - 1) / 6 * 56));
     }
   }
   for (int n = 1; n <= 120; ++n) {
-    panelState.children.push_back(
-        at("swatch" + twoDigits(n), swatch, 450 + (n - 1) % 8 * 40, 120 + (n - 1) / 8 * 40));
+    panelState.children.push_back(fixture::place("swatch" + twoDigits(n), swatch,
+                                                 450 + (n - 1) % 8 * 40, 120 + (n - 1) / 8 * 40));
   }
   for (int n = 1; n <= 12; ++n) {
-    panelState.children.push_back(at("tab" + twoDigits(n), swatch, 440 + (n - 1) * 30, 70));
+    panelState.children.push_back(
+        fixture::place("tab" + twoDigits(n), swatch, 440 + (n - 1) * 30, 70));
   }
   SymbolIndex panel = view("main_menu_88", {panelState});
   SymbolIndex bar = view("", {{{},
-                               {at("shuffle_bt", swatch, 10, 200), at("reset_bt", swatch, 10, 240),
-                                at("done_bt", swatch, 10, 280)}},
+                               {fixture::place("shuffle_bt", swatch, 10, 200),
+                                fixture::place("reset_bt", swatch, 10, 240),
+                                fixture::place("done_bt", swatch, 10, 280)}},
                               {{}, {}}});
-  SymbolIndex backdrop = view("", {{lookOf({box(0, 0, 800, 600)}), {}}});
+  SymbolIndex backdrop = view("", {{fixture::look({box(0, 0, 800, 600)}), {}}});
   StateDef rootState;
-  rootState.children = {at("intro_screen", backdrop, 0, 0), at("scenario", scenario, 0, 0),
-                        at("other_menu", bar, 0, 0), at("save_menu", bar, 700, 0),
-                        at("main_menu", panel, 0, 0)};
+  rootState.children = {
+      fixture::place("intro_screen", backdrop, 0, 0), fixture::place("scenario", scenario, 0, 0),
+      fixture::place("other_menu", bar, 0, 0), fixture::place("save_menu", bar, 700, 0),
+      fixture::place("main_menu", panel, 0, 0)};
   lib->root = view("StageRoot", {rootState});
   return lib;
 }

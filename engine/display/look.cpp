@@ -14,62 +14,50 @@ double length(Point v) {
   return std::hypot(v.x, v.y);
 }
 
-// Segments for a Bezier curve from Wang's bound on the second differences of its control points:
-// the polyline then stays within `tolerance` of the curve.
-int segmentsFor(double secondDifference, double degreeFactor, double tolerance) {
-  double n = std::ceil(std::sqrt(degreeFactor * secondDifference / tolerance));
-  if (!std::isfinite(n) || n < 1) return 1;
-  return static_cast<int>(std::min(n, 1024.0));
-}
-
-double secondDifference(Point a, Point b, Point c) {
-  return length({a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y});
-}
-
-// Builds contours the way cairo builds its path, so the hit area matches the drawing: a segment
-// without a current point starts a subpath at its first point, and after Close the current point
-// is the start of the closed subpath. A closed contour ends with its first point repeated.
+// Builds contours from the path's segments, so that the hit area matches the drawing. A closed
+// contour ends with its first point repeated.
 class Flattener {
  public:
   Flattener(double tolerance, std::vector<std::vector<Point>>& out)
       : tolerance_(tolerance), out_(out) {}
 
-  void move(Point p) {
-    finish(false);
-    current_ = {p};
-    start_ = p;
-    hasCurrent_ = true;
-  }
-  void line(Point p) {
-    if (!begin(p, false)) return;
-    current_.push_back(p);
-  }
-  void quad(Point c, Point p) {
-    if (!begin(c, true)) return;
-    Point a = current_.back();
-    int n = segmentsFor(secondDifference(a, c, p), 0.25, tolerance_);
-    for (int k = 1; k <= n; ++k) {
-      double t = static_cast<double>(k) / n;
-      current_.push_back(lerp(lerp(a, c, t), lerp(c, p, t), t));
+  void add(const PathSegment& s) {
+    switch (s.verb) {
+      case PathVerb::Move:
+        finish(false);
+        current_ = {s.to};
+        return;
+      case PathVerb::Line:
+        startAt(s.from);
+        current_.push_back(s.to);
+        return;
+      case PathVerb::Quad: {
+        startAt(s.from);
+        const Point a = current_.back(), c = s.points[0], p = s.points[1];
+        const int n = quadSegments(a, c, p, tolerance_);
+        for (int k = 1; k <= n; ++k) {
+          double t = static_cast<double>(k) / n;
+          current_.push_back(lerp(lerp(a, c, t), lerp(c, p, t), t));
+        }
+        curved_ = true;
+        return;
+      }
+      case PathVerb::Cubic: {
+        startAt(s.from);
+        const Point a = current_.back(), c1 = s.points[0], c2 = s.points[1], p = s.points[2];
+        const int n = cubicSegments(a, c1, c2, p, tolerance_);
+        for (int k = 1; k <= n; ++k) {
+          double t = static_cast<double>(k) / n;
+          Point ab = lerp(a, c1, t), bc = lerp(c1, c2, t), cd = lerp(c2, p, t);
+          current_.push_back(lerp(lerp(ab, bc, t), lerp(bc, cd, t), t));
+        }
+        curved_ = true;
+        return;
+      }
+      case PathVerb::Close:
+        finish(true);
+        return;
     }
-    curved_ = true;
-  }
-  void cubic(Point c1, Point c2, Point p) {
-    if (!begin(c1, true)) return;
-    Point a = current_.back();
-    double dd = std::max(secondDifference(a, c1, c2), secondDifference(c1, c2, p));
-    int n = segmentsFor(dd, 0.75, tolerance_);
-    for (int k = 1; k <= n; ++k) {
-      double t = static_cast<double>(k) / n;
-      Point ab = lerp(a, c1, t), bc = lerp(c1, c2, t), cd = lerp(c2, p, t);
-      current_.push_back(lerp(lerp(ab, bc, t), lerp(bc, cd, t), t));
-    }
-    curved_ = true;
-  }
-  void close() {
-    if (current_.empty()) return;
-    finish(true);
-    hasCurrent_ = true;  // at start_
   }
   void finish(bool closed) {
     if (current_.size() >= 2) {
@@ -81,58 +69,20 @@ class Flattener {
   bool curved() const { return curved_; }
 
  private:
-  // Without a current point, cairo turns a line into a move to its end and starts a curve at its
-  // first control point. False when nothing is left to draw.
-  bool begin(Point first, bool curve) {
-    if (!current_.empty()) return true;
-    if (hasCurrent_) {
-      current_ = {start_};
-      return true;
-    }
-    current_ = {first};
-    start_ = first;
-    hasCurrent_ = true;
-    return curve;
+  // A segment after Close continues from the closed subpath's start in a contour of its own.
+  void startAt(Point from) {
+    if (current_.empty()) current_ = {from};
   }
 
   double tolerance_;
   std::vector<std::vector<Point>>& out_;
   std::vector<Point> current_;
-  Point start_;
-  bool hasCurrent_ = false;
   bool curved_ = false;
 };
-
-bool draws(const Paint& paint) {
-  return paint.kind != PaintKind::None;
-}
-
-bool strokes(const std::optional<Stroke>& stroke) {
-  return stroke && draws(stroke->paint) && stroke->width > 0 && std::isfinite(stroke->width);
-}
 
 void include(std::optional<Rect>& box, Point p, double pad) {
   Rect r{p.x - pad, p.y - pad, p.x + pad, p.y + pad};
   box = box ? box->united(r) : r;
-}
-
-// The outer tip of a miter join at b, between the segments a-b and b-c, when the miter limit
-// lets it stand; otherwise the join stays within half the width of b.
-std::optional<Point> miterTip(Point a, Point b, Point c, double half, double limit) {
-  Point u{b.x - a.x, b.y - a.y}, v{c.x - b.x, c.y - b.y};
-  double lu = length(u), lv = length(v);
-  if (lu == 0 || lv == 0) return std::nullopt;
-  u = {u.x / lu, u.y / lu};
-  v = {v.x / lv, v.y / lv};
-  Point inward{v.x - u.x, v.y - u.y};  // bisects the angle between the two segments at b
-  double li = length(inward);
-  if (li < 1e-9) return std::nullopt;  // straight on
-  double cosInterior = -(u.x * v.x + u.y * v.y);
-  double sinHalf = std::sqrt(std::max(0.0, (1 - cosInterior) / 2));
-  if (sinHalf < 1e-9) return std::nullopt;
-  double ratio = 1 / sinHalf;
-  if (ratio > limit) return std::nullopt;
-  return Point{b.x - inward.x / li * half * ratio, b.y - inward.y / li * half * ratio};
 }
 
 double distanceToSegment(Point p, Point a, Point b) {
@@ -160,81 +110,63 @@ int winding(const std::vector<Point>& contour, Point p) {
 
 }  // namespace
 
+std::optional<Point> miterTip(Point a, Point b, Point c, double half, double limit) {
+  Point u{b.x - a.x, b.y - a.y}, v{c.x - b.x, c.y - b.y};
+  double lu = length(u), lv = length(v);
+  if (lu == 0 || lv == 0) return std::nullopt;
+  u = {u.x / lu, u.y / lu};
+  v = {v.x / lv, v.y / lv};
+  Point inward{v.x - u.x, v.y - u.y};  // bisects the angle between the two segments at b
+  double li = length(inward);
+  if (li < 1e-9) return std::nullopt;  // straight on
+  double cosInterior = -(u.x * v.x + u.y * v.y);
+  double sinHalf = std::sqrt(std::max(0.0, (1 - cosInterior) / 2));
+  if (sinHalf < 1e-9) return std::nullopt;
+  double ratio = 1 / sinHalf;
+  if (ratio > limit) return std::nullopt;
+  return Point{b.x - inward.x / li * half * ratio, b.y - inward.y / li * half * ratio};
+}
+
+double penReach(const Stroke& stroke) {
+  const double half = stroke.width / 2;
+  return stroke.cap == LineCap::Square ? half * std::sqrt(2.0) : half;
+}
+
+bool Shape::drawsStroke() const {
+  return stroke && stroke->paint.kind != PaintKind::None && stroke->width > 0 &&
+         std::isfinite(stroke->width);
+}
+
 void Shape::flatten(double tolerance) {
-  if (!(tolerance > 0) || !std::isfinite(tolerance)) tolerance = 0.25;
+  if (!(tolerance > 0) || !std::isfinite(tolerance)) tolerance = kFlatteningTolerance;
   contours.clear();
   bounds.reset();
 
   Flattener f(tolerance, contours);
-  size_t next = 0;
-  auto take = [&](size_t count, Point* out) {
-    if (path.points.size() - next < count) return false;
-    for (size_t i = 0; i < count; ++i) out[i] = path.points[next + i];
-    next += count;
-    return true;
-  };
-  for (PathVerb verb : path.verbs) {
-    Point p[3];
-    bool ok = true;
-    switch (verb) {
-      case PathVerb::Move:
-        ok = take(1, p);
-        if (ok && p[0].isFinite()) f.move(p[0]);
-        break;
-      case PathVerb::Line:
-        ok = take(1, p);
-        if (ok && p[0].isFinite()) f.line(p[0]);
-        break;
-      case PathVerb::Quad:
-        ok = take(2, p);
-        if (ok && p[0].isFinite() && p[1].isFinite()) f.quad(p[0], p[1]);
-        break;
-      case PathVerb::Cubic:
-        ok = take(3, p);
-        if (ok && p[0].isFinite() && p[1].isFinite() && p[2].isFinite()) f.cubic(p[0], p[1], p[2]);
-        break;
-      case PathVerb::Close:
-        f.close();
-        break;
-    }
-    if (!ok) break;  // a path that runs out of points ends there
-  }
+  forEachSegment(path, [&f](const PathSegment& segment) { f.add(segment); });
   f.finish(false);
 
-  bool fills = draws(fill);
-  bool stroked = strokes(stroke);
+  bool fills = drawsFill();
+  bool stroked = drawsStroke();
   if (!fills && !stroked) return;
   double curvePad = f.curved() ? tolerance : 0;
-  double pad = curvePad;
-  if (stroked) {
-    double half = stroke->width / 2;
-    pad += stroke->cap == LineCap::Square ? half * std::sqrt(2.0) : half;
-  }
+  const double pad = curvePad + (stroked ? penReach(*stroke) : 0);
   for (const auto& contour : contours) {
     for (Point p : contour) include(bounds, p, pad);
     if (!stroked || stroke->join != LineJoin::Miter) continue;
-    double half = stroke->width / 2;
-    size_t n = contour.size();
-    bool closed = n >= 3 && contour.front() == contour.back();
-    for (size_t i = 1; i + 1 < n; ++i) {
-      if (auto tip = miterTip(contour[i - 1], contour[i], contour[i + 1], half, stroke->miterLimit))
-        include(bounds, *tip, curvePad);
-    }
-    if (closed) {
-      if (auto tip = miterTip(contour[n - 2], contour[0], contour[1], half, stroke->miterLimit))
-        include(bounds, *tip, curvePad);
-    }
+    forEachMiterTip(contour, stroke->width / 2, stroke->miterLimit,
+                    [&](Point tip) { include(bounds, tip, curvePad); });
   }
 }
 
 bool Shape::contains(Point p) const {
   if (!bounds || !bounds->contains(p)) return false;
-  if (draws(fill)) {
+  if (drawsFill()) {
     int total = 0;  // its parity is that of the crossings, for the even-odd rule
     for (const auto& contour : contours) total += winding(contour, p);
     if (fillRule == FillRule::EvenOdd ? (total & 1) != 0 : total != 0) return true;
   }
-  if (strokes(stroke)) {
+  if (drawsStroke()) {
     double half = stroke->width / 2;
     for (const auto& contour : contours) {
       for (size_t i = 0; i + 1 < contour.size(); ++i) {

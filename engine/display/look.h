@@ -5,16 +5,10 @@
 #include <vector>
 
 #include "engine/display/geometry.h"
+#include "engine/display/path.h"
+#include "engine/display/serial.h"
 
 namespace dressup::display {
-
-enum class PathVerb : uint8_t { Move, Line, Quad, Cubic, Close };
-
-// Points per verb: Move 1, Line 1, Quad 2, Cubic 3, Close 0.
-struct Path {
-  std::vector<PathVerb> verbs;
-  std::vector<Point> points;
-};
 
 enum class FillRule : uint8_t { NonZero, EvenOdd };
 enum class LineCap : uint8_t { Butt, Round, Square };
@@ -59,16 +53,41 @@ struct Shape {
   std::vector<std::vector<Point>> contours;
   std::optional<Rect> bounds;  // fill and stroke (half the width outside), in look coordinates
 
+  bool drawsFill() const { return fill.kind != PaintKind::None; }
+  // A stroke draws with a paint and a finite width above 0.
+  bool drawsStroke() const;
+
   // Builds `contours` and `bounds` from `path` and `stroke`.
-  void flatten(double tolerance = 0.25);
+  void flatten(double tolerance = kFlatteningTolerance);
   // Fill (with the fill rule) or stroke covers p. A fill of alpha 0 still counts.
   bool contains(Point p) const;
 };
+
+// How far a stroke's pen reaches from the outline: half the width, more for square caps.
+double penReach(const Stroke& stroke);
+
+// The outer tip of a miter join at b, between the segments a-b and b-c, for a pen of half width
+// `half`, when the miter limit lets it stand; otherwise the join stays within `half` of b.
+std::optional<Point> miterTip(Point a, Point b, Point c, double half, double limit);
+
+// Calls onTip(Point) for each miter tip of a flattened contour that the limit lets stand. A closed
+// contour (its last point repeats its first) joins at its first point too.
+template <class OnTip>
+void forEachMiterTip(const std::vector<Point>& contour, double half, double limit, OnTip&& onTip) {
+  const size_t n = contour.size();
+  for (size_t i = 1; i + 1 < n; ++i) {
+    if (auto tip = miterTip(contour[i - 1], contour[i], contour[i + 1], half, limit)) onTip(*tip);
+  }
+  if (n >= 3 && contour.front() == contour.back()) {
+    if (auto tip = miterTip(contour[n - 2], contour[0], contour[1], half, limit)) onTip(*tip);
+  }
+}
 
 // What one state of a symbol draws itself, behind its child views.
 struct Look {
   std::vector<Shape> shapes;
   std::optional<Rect> bounds;  // union of the shapes' bounds; nullopt when it draws nothing
+  Serial serial;               // tells this look from any other, whatever its address
 
   void computeBounds();
   bool empty() const { return shapes.empty(); }

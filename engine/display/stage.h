@@ -10,6 +10,7 @@
 #include "engine/display/geometry.h"
 #include "engine/display/library.h"
 #include "engine/display/look.h"
+#include "engine/display/serial.h"
 #include "engine/display/status.h"
 
 namespace dressup::display {
@@ -225,12 +226,15 @@ class Stage {
   void setErrorSink(std::function<void(std::string_view)> sink);
 
   size_t liveViewCount() const;
+  // Tells this stage from any other, even one made where a freed one was.
+  uint64_t serial() const { return serial_.value(); }
 
  private:
   friend class ViewRef;
   friend class EventLoop;
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  Serial serial_;
 };
 
 }  // namespace dressup::display

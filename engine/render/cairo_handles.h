@@ -19,17 +19,20 @@ using ContextPtr = std::unique_ptr<cairo_t, CairoDeleter>;
 using SurfacePtr = std::unique_ptr<cairo_surface_t, CairoDeleter>;
 using PatternPtr = std::unique_ptr<cairo_pattern_t, CairoDeleter>;
 
-// The serial tells one image from another even when a new one reuses a freed one's memory, so the
-// renderer never mistakes a fresh target for the one it drew the previous frame into.
 struct Image::Impl {
   SurfacePtr surface;
   int width = 0;
   int height = 0;
-  uint64_t serial = 0;
+  display::Serial serial;
+};
+
+// The cairo surface behind an image, for the renderer's own files.
+struct ImageSurface {
+  static cairo_surface_t* of(Image& image) { return image.impl_->surface.get(); }
 };
 
 inline cairo_surface_t* surfaceOf(Image& image) {
-  return image.impl().surface.get();
+  return ImageSurface::of(image);
 }
 
 }  // namespace dressup::render

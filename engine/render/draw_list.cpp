@@ -1,6 +1,6 @@
 #include "engine/render/draw_list.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace dressup::render {
 namespace {
@@ -10,16 +10,9 @@ using display::Matrix;
 using display::ViewRef;
 
 bool canShow(const ColorTransform& c) {
-  for (double v : {c.rm, c.gm, c.bm, c.am, c.ro, c.go, c.bo, c.ao})
-    if (!std::isfinite(v)) return false;
+  if (!c.isFinite()) return false;
   // The largest alpha any colour can reach; below half a step every pixel stays clear.
   return c.ao + std::max(0.0, c.am) * 255 >= 0.5;
-}
-
-bool finite(const Matrix& m) {
-  for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0})
-    if (!std::isfinite(v)) return false;
-  return true;
 }
 
 }  // namespace
@@ -46,7 +39,7 @@ std::vector<DrawItem> collectDrawItems(ViewRef view, bool applyOwn, const Matrix
       matrix = p.matrix * p.view.matrix();
       color = p.view.colorTransform().concat(p.color);
     }
-    if (!finite(matrix)) continue;
+    if (!matrix.isFinite()) continue;
     const display::Look* look = p.view.look();
     if (look && !look->empty() && canShow(color))
       items.push_back({p.view.id(), look, matrix, color});

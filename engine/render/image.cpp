@@ -1,13 +1,9 @@
-#include <algorithm>
-#include <atomic>
-
 #include "engine/render/cairo_handles.h"
+#include "engine/render/pixels.h"
 #include "engine/render/png_writer.h"
 
 namespace dressup::render {
 namespace {
-
-std::atomic<uint64_t> nextSerial{1};
 
 // cairo refuses sizes beyond this; a refused size gives an empty image instead of an error surface.
 constexpr int kMaxSide = 32767;
@@ -19,7 +15,6 @@ Image::Image(int width, int height) : impl_(std::make_unique<Impl>()) {
   impl_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   impl_->width = width;
   impl_->height = height;
-  impl_->serial = nextSerial++;
 }
 
 Image::~Image() = default;
@@ -31,6 +26,9 @@ int Image::width() const {
 }
 int Image::height() const {
   return impl_ ? impl_->height : 0;
+}
+uint64_t Image::serial() const {
+  return impl_ ? impl_->serial.value() : 0;
 }
 int Image::stride() const {
   return impl_ ? cairo_image_surface_get_stride(impl_->surface.get()) : 0;
@@ -59,11 +57,8 @@ display::Rgba Image::pixel(int x, int y) const {
                   static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
   uint8_t a = argb >> 24;
   if (a == 0) return {0, 0, 0, 0};
-  auto unpremultiply = [a](uint32_t c) {
-    return static_cast<uint8_t>(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
-  };
-  return {unpremultiply((argb >> 16) & 0xff), unpremultiply((argb >> 8) & 0xff),
-          unpremultiply(argb & 0xff), a};
+  return {unpremultiplied((argb >> 16) & 0xff, a), unpremultiplied((argb >> 8) & 0xff, a),
+          unpremultiplied(argb & 0xff, a), a};
 }
 
 bool Image::savePng(const std::filesystem::path& path) const {

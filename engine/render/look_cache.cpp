@@ -27,7 +27,7 @@ void mix(size_t& h, double v) {
 
 size_t LookKeyHash::operator()(const LookKey& k) const {
   size_t h = std::hash<const void*>{}(k.look);
-  mix(h, k.shapeCount);
+  mix(h, static_cast<size_t>(k.lookSerial));
   for (double v : {k.xx, k.yx, k.xy, k.yy}) mix(h, v);
   mix(h, static_cast<size_t>(k.fracX * 64 + k.fracY));
   const auto& c = k.color;
@@ -41,7 +41,7 @@ std::optional<Placement> place(const display::Look* look, const display::Matrix&
   if (std::abs(device.x0) > kFarAway || std::abs(device.y0) > kFarAway) return std::nullopt;
   Placement p;
   p.key.look = look;
-  p.key.shapeCount = look->shapes.size();
+  p.key.lookSerial = look->serial.value();
   p.key.xx = device.xx;
   p.key.yx = device.yx;
   p.key.xy = device.xy;
@@ -283,13 +283,6 @@ void LookCache::trimEntries() {
     lru_.pop_back();
     entries_.erase(it);
   }
-}
-
-void LookCache::clear() {
-  entries_.clear();
-  lru_.clear();
-  rasterLru_.clear();
-  bytes_ = 0;
 }
 
 }  // namespace dressup::render

@@ -23,7 +23,7 @@ inline constexpr int kSubpixelSteps = 8;
 // translation and the concatenated colour transform.
 struct LookKey {
   const display::Look* look = nullptr;
-  size_t shapeCount = 0;  // guards against a new look at a freed one's address
+  uint64_t lookSerial = 0;  // a new look at a freed one's address is another look
   double xx = 1, yx = 0, xy = 0, yy = 1;
   int fracX = 0, fracY = 0;  // in 1/kSubpixelSteps px
   display::ColorTransform color;
@@ -105,7 +105,6 @@ class LookCache {
   size_t bytes() const { return bytes_; }            // of the rasters, which the budget bounds
   size_t rasterised() const { return rasterised_; }  // total cache misses
   size_t entries() const { return entries_.size(); }
-  void clear();
 
  private:
   // Frees room for `incoming` more bytes without touching the current use; false if it cannot.

@@ -15,70 +15,33 @@ using display::PathVerb;
 using display::Point;
 using display::Shape;
 
-bool finite(Point p) {
-  return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
-// Appends the path in the current user space. A path whose verbs ask for more points than it has
-// is cut at that verb; a path with non-finite points is dropped whole.
+// Appends the path in the current user space; a path with non-finite points is dropped whole.
 bool appendPath(cairo_t* cr, const display::Path& path) {
-  for (const Point& p : path.points)
-    if (!finite(p)) return false;
-  size_t next = 0;
-  bool open = false;  // a current point exists
-  Point current, start;
-  auto need = [&](size_t n) { return next + n <= path.points.size(); };
-  for (PathVerb verb : path.verbs) {
-    switch (verb) {
+  if (!path.isFinite()) return false;
+  display::forEachSegment(path, [cr](const display::PathSegment& s) {
+    const auto& p = s.points;
+    switch (s.verb) {
       case PathVerb::Move:
-        if (!need(1)) return true;
-        start = current = path.points[next++];
-        cairo_move_to(cr, current.x, current.y);
-        open = true;
+        cairo_move_to(cr, s.to.x, s.to.y);
         break;
       case PathVerb::Line:
-        if (!need(1)) return true;
-        current = path.points[next++];
-        if (!open) start = current, open = true;
-        cairo_line_to(cr, current.x, current.y);
+        cairo_line_to(cr, s.to.x, s.to.y);
         break;
-      case PathVerb::Quad: {
-        if (!need(2)) return true;
-        Point q = path.points[next], end = path.points[next + 1];
-        next += 2;
-        if (!open) {
-          start = current = q;
-          cairo_move_to(cr, q.x, q.y);
-          open = true;
-        }
+      case PathVerb::Quad:
         // The cubic through the same curve: controls two thirds of the way to the quad's control.
-        cairo_curve_to(cr, current.x + 2.0 / 3 * (q.x - current.x),
-                       current.y + 2.0 / 3 * (q.y - current.y), end.x + 2.0 / 3 * (q.x - end.x),
-                       end.y + 2.0 / 3 * (q.y - end.y), end.x, end.y);
-        current = end;
+        cairo_curve_to(cr, s.from.x + 2.0 / 3 * (p[0].x - s.from.x),
+                       s.from.y + 2.0 / 3 * (p[0].y - s.from.y),
+                       s.to.x + 2.0 / 3 * (p[0].x - s.to.x), s.to.y + 2.0 / 3 * (p[0].y - s.to.y),
+                       s.to.x, s.to.y);
         break;
-      }
-      case PathVerb::Cubic: {
-        if (!need(3)) return true;
-        const Point* c = &path.points[next];
-        next += 3;
-        if (!open) {
-          start = current = c[0];
-          cairo_move_to(cr, c[0].x, c[0].y);
-          open = true;
-        }
-        cairo_curve_to(cr, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y);
-        current = c[2];
+      case PathVerb::Cubic:
+        cairo_curve_to(cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
         break;
-      }
       case PathVerb::Close:
-        if (open) {
-          cairo_close_path(cr);
-          current = start;
-        }
+        cairo_close_path(cr);
         break;
     }
-  }
+  });
   return true;
 }
 
@@ -111,14 +74,11 @@ bool setPaint(cairo_t* cr, const Paint& paint, const ColorTransform& color) {
       break;
   }
   if (paint.stops.empty()) return false;
-  auto inverse = paint.gradientMatrix.inverted();
-  bool degenerate = !inverse || !finite(paint.p0) || !finite(paint.p1) ||
-                    !std::isfinite(paint.r0) || !std::isfinite(paint.r1);
-  // A gradient with no extent paints its last colour, as SVG viewers do.
-  if (paint.stops.size() == 1 || degenerate) {
+  if (paintsLastStopOnly(paint)) {
     setColor(cr, color.apply(paint.stops.back().color));
     return true;
   }
+  const auto inverse = paint.gradientMatrix.inverted();
   PatternPtr pattern(
       paint.kind == PaintKind::Linear
           ? cairo_pattern_create_linear(paint.p0.x, paint.p0.y, paint.p1.x, paint.p1.y)
@@ -126,9 +86,7 @@ bool setPaint(cairo_t* cr, const Paint& paint, const ColorTransform& color) {
                                         paint.p1.y, std::max(0.0, paint.r1)));
   double last = 0;
   for (const auto& stop : paint.stops) {
-    // Offsets out of order are held at the previous one, as SVG does.
-    double offset = std::isfinite(stop.offset) ? std::clamp(stop.offset, 0.0, 1.0) : 0.0;
-    last = std::max(last, offset);
+    last = stopOffset(stop, last);
     display::Rgba c = color.apply(stop.color);
     cairo_pattern_add_color_stop_rgba(pattern.get(), last, c.r / 255.0, c.g / 255.0, c.b / 255.0,
                                       c.a / 255.0);
@@ -165,13 +123,7 @@ void setStrokeStyle(cairo_t* cr, const display::Stroke& stroke) {
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
       break;
   }
-  cairo_set_miter_limit(cr,
-                        std::isfinite(stroke.miterLimit) ? std::max(1.0, stroke.miterLimit) : 4.0);
-}
-
-bool strokes(const Shape& shape) {
-  return shape.stroke && shape.stroke->paint.kind != PaintKind::None &&
-         std::isfinite(shape.stroke->width) && shape.stroke->width > 0;
+  cairo_set_miter_limit(cr, drawnMiterLimit(stroke));
 }
 
 void setFillRule(cairo_t* cr, const Shape& shape) {
@@ -181,10 +133,24 @@ void setFillRule(cairo_t* cr, const Shape& shape) {
 
 }  // namespace
 
+bool paintsLastStopOnly(const Paint& gradient) {
+  return gradient.stops.size() == 1 || !gradient.gradientMatrix.inverted() ||
+         !gradient.p0.isFinite() || !gradient.p1.isFinite() || !std::isfinite(gradient.r0) ||
+         !std::isfinite(gradient.r1);
+}
+
+double stopOffset(const display::GradientStop& stop, double previous) {
+  const double offset = std::isfinite(stop.offset) ? std::clamp(stop.offset, 0.0, 1.0) : 0.0;
+  return std::max(previous, offset);
+}
+
+double drawnMiterLimit(const display::Stroke& stroke) {
+  return std::isfinite(stroke.miterLimit) ? std::max(1.0, stroke.miterLimit) : 4.0;
+}
+
 bool drawableMatrix(const display::Matrix& m) {
-  double d = m.determinant();
-  return std::isfinite(m.x0) && std::isfinite(m.y0) && std::isfinite(d) && d != 0 &&
-         std::isfinite(m.xx) && std::isfinite(m.yx) && std::isfinite(m.xy) && std::isfinite(m.yy);
+  const double d = m.determinant();
+  return m.isFinite() && std::isfinite(d) && d != 0;
 }
 
 cairo_matrix_t toCairo(const display::Matrix& m) {
@@ -201,7 +167,7 @@ void paintLook(cairo_t* cr, const display::Look& look, const ColorTransform& col
       setFillRule(cr, shape);
       cairo_fill_preserve(cr);
     }
-    if (strokes(shape) && setPaint(cr, shape.stroke->paint, color)) {
+    if (shape.drawsStroke() && setPaint(cr, shape.stroke->paint, color)) {
       setStrokeStyle(cr, *shape.stroke);
       cairo_stroke_preserve(cr);
     }
@@ -217,8 +183,8 @@ std::optional<display::Rect> deviceExtents(cairo_t* cr, const display::Look& loo
   cairo_set_matrix(cr, &cm);
   std::optional<display::Rect> box;
   for (const Shape& shape : look.shapes) {
-    bool fills = shape.fill.kind != PaintKind::None;
-    bool stroked = strokes(shape);
+    bool fills = shape.drawsFill();
+    bool stroked = shape.drawsStroke();
     if (!fills && !stroked) continue;
     cairo_new_path(cr);
     if (!appendPath(cr, shape.path)) continue;
@@ -246,42 +212,19 @@ namespace {
 // A shape that draws but was not flattened: only the drawing library knows its box.
 bool unflattened(const Shape& shape) {
   return !shape.bounds && shape.contours.empty() && shape.path.points.size() >= 2 &&
-         (shape.fill.kind != PaintKind::None || strokes(shape));
-}
-
-// The outer tip of a miter join at b between the segments a-b and b-c, when the miter limit lets
-// it stand; otherwise the join stays within half the width of b.
-std::optional<Point> miterTip(Point a, Point b, Point c, double half, double limit) {
-  Point u{b.x - a.x, b.y - a.y}, v{c.x - b.x, c.y - b.y};
-  const double lu = std::hypot(u.x, u.y), lv = std::hypot(v.x, v.y);
-  if (lu == 0 || lv == 0) return std::nullopt;
-  u = {u.x / lu, u.y / lu};
-  v = {v.x / lv, v.y / lv};
-  const Point inward{v.x - u.x, v.y - u.y};
-  const double li = std::hypot(inward.x, inward.y);
-  if (li < 1e-9) return std::nullopt;
-  const double sinHalf = std::sqrt(std::max(0.0, (1 + (u.x * v.x + u.y * v.y)) / 2));
-  if (sinHalf < 1e-9) return std::nullopt;
-  const double ratio = 1 / sinHalf;
-  if (!(ratio <= (std::isfinite(limit) ? std::max(1.0, limit) : 4.0))) return std::nullopt;
-  return Point{b.x - inward.x / li * half * ratio, b.y - inward.y / li * half * ratio};
+         (shape.drawsFill() || shape.drawsStroke());
 }
 
 // Where a pen of radius `half` around a contour point reaches, as Shape::flatten pads its bounds
 // (the curve tolerance, half the width, more for square caps), with miter tips added.
 void includeShape(std::optional<display::Rect>& box, const Shape& shape, const display::Matrix& m,
                   double spanX, double spanY) {
-  const bool stroked = strokes(shape);
-  if (shape.fill.kind == PaintKind::None && !stroked) return;
-  // Flattening in look units stays within its tolerance of the curve; 0.25 is flatten's default,
-  // and straight contours need no pad, but the bounds do not say which: pad every contour.
-  constexpr double kCurvePad = 0.25;
-  double pad = kCurvePad;
-  double half = 0;
-  if (stroked) {
-    half = shape.stroke->width / 2;
-    pad += shape.stroke->cap == display::LineCap::Square ? half * std::sqrt(2.0) : half;
-  }
+  const bool stroked = shape.drawsStroke();
+  if (!shape.drawsFill() && !stroked) return;
+  // Flattening in look units stays within its tolerance of the curve; straight contours need no
+  // pad, but the bounds do not say which: pad every contour.
+  constexpr double kCurvePad = display::kFlatteningTolerance;
+  const double pad = kCurvePad + (stroked ? display::penReach(*shape.stroke) : 0);
   const double px = pad * spanX, py = pad * spanY;
   auto include = [&](Point p, double dx, double dy) {
     Point d = m.apply(p);
@@ -292,19 +235,10 @@ void includeShape(std::optional<display::Rect>& box, const Shape& shape, const d
     for (Point p : contour) include(p, px, py);
   }
   if (!stroked || shape.stroke->join != display::LineJoin::Miter) return;
-  const double limit = shape.stroke->miterLimit;
+  const double half = shape.stroke->width / 2, limit = drawnMiterLimit(*shape.stroke);
   const double tipX = kCurvePad * spanX, tipY = kCurvePad * spanY;
-  for (const auto& contour : shape.contours) {
-    const size_t n = contour.size();
-    for (size_t i = 1; i + 1 < n; ++i) {
-      if (auto tip = miterTip(contour[i - 1], contour[i], contour[i + 1], half, limit))
-        include(*tip, tipX, tipY);
-    }
-    if (n >= 3 && contour.front() == contour.back()) {
-      if (auto tip = miterTip(contour[n - 2], contour[0], contour[1], half, limit))
-        include(*tip, tipX, tipY);
-    }
-  }
+  for (const auto& contour : shape.contours)
+    display::forEachMiterTip(contour, half, limit, [&](Point tip) { include(tip, tipX, tipY); });
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 
 #include <png.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "engine/render/pixels.h"
 
 namespace dressup::render {
 namespace {
@@ -61,16 +62,16 @@ bool writePng(const platform::ImageView& image, const std::filesystem::path& pat
   for (int y = 0; y < image.height; ++y) {
     png_byte* out = row.data();
     for (int x = 0; x < image.width; ++x, out += channels) {
-      uint32_t p = pixelAt(image, x, y);
-      uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+      const uint32_t p = pixelAt(image, x, y), a = p >> 24;
+      uint8_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
       if (a != 0xff && a != 0) {
-        r = (r * 255 + a / 2) / a;
-        g = (g * 255 + a / 2) / a;
-        b = (b * 255 + a / 2) / a;
+        r = unpremultiplied(r, a);
+        g = unpremultiplied(g, a);
+        b = unpremultiplied(b, a);
       }
-      out[0] = static_cast<png_byte>(std::min(r, 255u));
-      out[1] = static_cast<png_byte>(std::min(g, 255u));
-      out[2] = static_cast<png_byte>(std::min(b, 255u));
+      out[0] = r;
+      out[1] = g;
+      out[2] = b;
       if (!rgb) out[3] = static_cast<png_byte>(a);
     }
     png_write_row(w.png, row.data());

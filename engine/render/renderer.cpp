@@ -94,7 +94,7 @@ struct Renderer::Impl {
 
   // What the previous frame drew, and where.
   std::vector<DrawnLook> previous;
-  const display::Stage* stage = nullptr;
+  uint64_t stageSerial = 0;
   uint64_t revision = 0;
   uint64_t targetSerial = 0;
   bool invalid = true;
@@ -310,7 +310,7 @@ FrameStats Renderer::drawFrame(display::Stage& stage, Image& target) {
   FrameStats stats;
   if (target.width() == 0 || target.height() == 0) return stats;
   Impl& d = *impl_;
-  bool full = d.invalid || d.stage != &stage || d.targetSerial != target.impl().serial;
+  bool full = d.invalid || d.stageSerial != stage.serial() || d.targetSerial != target.serial();
   uint64_t revision = stage.revision();
   if (!full && revision == d.revision) return stats;
 
@@ -323,9 +323,9 @@ FrameStats Renderer::drawFrame(display::Stage& stage, Image& target) {
       full ? std::vector<IntRect>{whole} : mergeRects(changedAreas(d.previous, now), whole);
 
   d.previous = std::move(now);
-  d.stage = &stage;
+  d.stageSerial = stage.serial();
   d.revision = revision;
-  d.targetSerial = target.impl().serial;
+  d.targetSerial = target.serial();
   d.invalid = false;
   if (damage.empty()) return stats;
 

@@ -34,11 +34,12 @@ class Image {
   platform::ImageView view() const;
   display::Rgba pixel(int x, int y) const;  // un-premultiplied
   bool savePng(const std::filesystem::path& path) const;
-
-  struct Impl;
-  Impl& impl() { return *impl_; }
+  // Tells this image from any other, even one whose pixels took a freed one's memory.
+  uint64_t serial() const;
 
  private:
+  friend struct ImageSurface;
+  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/render/draw_list.h"
+#include "engine/render/look_painter.h"
 #include "engine/render/renderer.h"
 
 namespace dressup::render {
@@ -55,54 +56,34 @@ struct Writer {
     }
   }
 
-  // The path data, with the same reading as the renderer: cut at a verb short of points, none
-  // at all for non-finite points.
+  // The path data, read as the renderer reads it; none at all for non-finite points.
   bool pathData(const display::Path& path, std::string& d) {
-    for (const Point& p : path.points)
-      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    if (!path.isFinite()) return false;
     std::string saved = std::move(out);
     out.clear();
-    size_t next = 0;
-    bool open = false;
-    auto need = [&](size_t n) { return next + n <= path.points.size(); };
-    auto moveIfClosed = [&](Point p) {
-      if (open) return;
-      out += 'M';
-      point(p);
-      open = true;
-    };
-    for (PathVerb verb : path.verbs) {
-      if (verb == PathVerb::Move) {
-        if (!need(1)) break;
-        out += 'M';
-        point(path.points[next++]);
-        open = true;
-      } else if (verb == PathVerb::Line) {
-        if (!need(1)) break;
-        out += open ? 'L' : 'M';  // a line with no current point starts one, as in cairo
-        point(path.points[next++]);
-        open = true;
-      } else if (verb == PathVerb::Quad) {
-        if (!need(2)) break;
-        moveIfClosed(path.points[next]);
-        out += 'Q';
-        point(path.points[next]);
-        out += ' ';
-        point(path.points[next + 1]);
-        next += 2;
-      } else if (verb == PathVerb::Cubic) {
-        if (!need(3)) break;
-        moveIfClosed(path.points[next]);
-        out += 'C';
-        for (int i = 0; i < 3; ++i) {
-          if (i) out += ' ';
-          point(path.points[next + i]);
-        }
-        next += 3;
-      } else if (open) {
-        out += 'Z';
+    display::forEachSegment(path, [this](const display::PathSegment& s) {
+      switch (s.verb) {
+        case PathVerb::Move:
+          out += 'M';
+          break;
+        case PathVerb::Line:
+          out += 'L';
+          break;
+        case PathVerb::Quad:
+          out += 'Q';
+          break;
+        case PathVerb::Cubic:
+          out += 'C';
+          break;
+        case PathVerb::Close:
+          out += 'Z';
+          return;
       }
-    }
+      for (size_t i = 0; i < display::pointsOf(s.verb); ++i) {
+        if (i) out += ' ';
+        point(s.points[i]);
+      }
+    });
     d = std::move(out);
     out = std::move(saved);
     return true;
@@ -120,11 +101,7 @@ struct Writer {
       return saved;
     };
     if (paint.kind == PaintKind::Solid) return solid(paint.color);
-    bool degenerate = !paint.gradientMatrix.inverted() || !std::isfinite(paint.p0.x) ||
-                      !std::isfinite(paint.p0.y) || !std::isfinite(paint.p1.x) ||
-                      !std::isfinite(paint.p1.y) || !std::isfinite(paint.r0) ||
-                      !std::isfinite(paint.r1);
-    if (paint.stops.size() == 1 || degenerate) return solid(paint.stops.back().color);
+    if (paintsLastStopOnly(paint)) return solid(paint.stops.back().color);
     std::string id = "g" + std::to_string(++gradients);
     bool linear = paint.kind == PaintKind::Linear;
     out += linear ? "<linearGradient" : "<radialGradient";
@@ -147,8 +124,7 @@ struct Writer {
     out += '>';
     double last = 0;
     for (const auto& stop : paint.stops) {
-      double offset = std::isfinite(stop.offset) ? std::clamp(stop.offset, 0.0, 1.0) : 0.0;
-      last = std::max(last, offset);
+      last = stopOffset(stop, last);
       out += "<stop";
       attr("offset", last);
       color("stop-color", ct.apply(stop.color));
@@ -163,8 +139,7 @@ struct Writer {
     if (!pathData(s.path, d) || d.empty()) return;
     std::string fill = paint("fill", s.fill, ct);
     std::string stroke;
-    bool stroked = s.stroke && s.stroke->paint.kind != PaintKind::None &&
-                   std::isfinite(s.stroke->width) && s.stroke->width > 0;
+    const bool stroked = s.drawsStroke();
     if (stroked) stroke = paint("stroke", s.stroke->paint, ct);
     out += "<path d=\"" + d + "\"" + fill;
     if (s.fillRule == display::FillRule::EvenOdd) out += " fill-rule=\"evenodd\"";
@@ -179,7 +154,7 @@ struct Writer {
       if (st.join != display::LineJoin::Miter)
         out += std::string(" stroke-linejoin=\"") + joins[static_cast<int>(st.join)] + '"';
       if (st.join == display::LineJoin::Miter && st.miterLimit != 4)
-        attr("stroke-miterlimit", std::isfinite(st.miterLimit) ? std::max(1.0, st.miterLimit) : 4);
+        attr("stroke-miterlimit", drawnMiterLimit(st));
     }
     out += "/>\n";
   }

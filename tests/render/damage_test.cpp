@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -149,10 +150,12 @@ TEST_P(DamageTest, DamagedFramesEqualFullRedraws) {
       full.invalidateAll();
       full.drawFrame(stage, expected);
       if (!samePixels(screen, expected)) {
-        screen.savePng("damage_incremental.png");
-        expected.savePng("damage_full.png");
-        FAIL() << "seed " << seed << " step " << step << " after " << what
-               << ": pictures saved as damage_incremental.png and damage_full.png";
+        const auto drawn = failurePicture("damage_incremental.png");
+        const auto wanted = failurePicture("damage_full.png");
+        screen.savePng(drawn);
+        expected.savePng(wanted);
+        FAIL() << "seed " << seed << " step " << step << " after " << what << ": pictures saved as "
+               << drawn << " and " << wanted;
       }
       ASSERT_LE(incremental.cacheBytes(), GetParam().bytes);
     }
@@ -214,6 +217,20 @@ TEST(DamageTest, NewTargetOrSizeRedrawsEverything) {
   Image other(kWidth * 2, kHeight);
   EXPECT_TRUE(renderer.drawFrame(stage, other).drew);
   EXPECT_TRUE(samePixels(bigger, other));
+}
+
+TEST(DamageTest, StageMadeWhereAFreedOneWasRedrawsEverything) {
+  std::optional<Stage> stage(std::in_place);
+  LibraryPtr lib = changingLibrary();
+  stage->instantiate(lib, lib->root, stage->root(), "scene");
+  Renderer renderer;
+  Image screen(kWidth, kHeight);
+  renderer.drawFrame(*stage, screen);
+  const Stage* before = &*stage;
+  stage.emplace();  // the same address and revision, and nothing on it
+  ASSERT_EQ(&*stage, before);
+  FrameStats fresh = renderer.drawFrame(*stage, screen);
+  EXPECT_EQ(fresh.damage, (std::vector<IntRect>{{0, 0, kWidth, kHeight}}));
 }
 
 }  // namespace

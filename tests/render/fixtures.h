@@ -1,25 +1,25 @@
 #pragma once
 
-// Small hand-made libraries for the renderer tests: shapes in a few lines, symbols by table.
+// Small hand-made libraries for the renderer tests: shapes in a few lines, symbols by table, looks
+// built as tests/display/looks.h builds them.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "engine/display/library.h"
 #include "engine/display/stage.h"
+#include "tests/display/looks.h"
 
 namespace dressup::render::testing {
 
 using namespace display;
-
-inline Paint solid(Rgba c) {
-  Paint p;
-  p.kind = PaintKind::Solid;
-  p.color = c;
-  return p;
-}
+using display::fixture::look;
+using display::fixture::solid;
 
 inline Paint linear(Point p0, Point p1, std::vector<GradientStop> stops,
                     Spread spread = Spread::Pad, Matrix gradientMatrix = {}) {
@@ -88,14 +88,6 @@ inline Shape shape(Path path, Paint fill, std::optional<Stroke> s = std::nullopt
   return sh;
 }
 
-inline Look look(std::vector<Shape> shapes) {
-  Look l;
-  l.shapes = std::move(shapes);
-  for (Shape& s : l.shapes) s.flatten();
-  l.computeBounds();
-  return l;
-}
-
 inline Placement place(std::string name, SymbolIndex symbol, Matrix m = {},
                        ColorTransform color = {}, bool visible = true) {
   return Placement{std::move(name), symbol, m, color, visible};
@@ -110,6 +102,14 @@ inline Symbol viewSymbol(std::string className, std::vector<StateDef> states) {
   s.className = std::move(className);
   s.states = std::move(states);
   return s;
+}
+
+// Where a failing test leaves its pictures: a folder of the build tree, made on first use.
+inline std::filesystem::path failurePicture(const std::string& name) {
+  const std::filesystem::path folder(DRESSUP_RENDER_FAILURES);
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  return folder / name;
 }
 
 // Symbols in order; the last one is the library's root.

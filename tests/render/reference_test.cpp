@@ -322,9 +322,12 @@ TEST_P(ReferenceTest, MatchesReferenceImage) {
       }
     }
   cairo_surface_destroy(expected);
-  if (worst > kTolerance) image.savePng(scene.name + ".actual.png");
-  EXPECT_LE(worst, kTolerance) << scene.name << " differs most at " << worstX << "," << worstY
-                               << "; drawn picture saved as " << scene.name << ".actual.png";
+  if (worst > kTolerance) {
+    const auto actual = failurePicture(scene.name + ".actual.png");
+    image.savePng(actual);
+    ADD_FAILURE() << scene.name << " differs by " << worst << " (at most " << kTolerance << ") at "
+                  << worstX << "," << worstY << "; drawn picture saved as " << actual;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ReferenceTest, ::testing::ValuesIn(kScenes),
