@@ -28,7 +28,7 @@ class Application {
   virtual void enterInteractiveFullScreen() = 0;  // keyboard input stays available
   virtual void alignTopLeft() = 0;
   virtual void disableStageScaling() = 0;
-  virtual ScreenSize stageSize() const = 0;  // in device pixels
+  virtual ScreenSize stageSize() const = 0;                 // in device pixels
   virtual std::filesystem::path installFolder() const = 0;  // where the content file lies
   virtual void quit() = 0;
   virtual bool quitting() const = 0;
