@@ -8,6 +8,7 @@
 #include "engine/content/loader.h"
 #include "engine/display/loop.h"
 #include "engine/platform/sdl/desktop_services.h"
+#include "engine/platform/sdl/save_dialog.h"
 #include "engine/render/renderer.h"
 #include "shell/main.h"
 
@@ -18,7 +19,9 @@
 namespace dressup::app {
 
 int runDesktopGame(const DesktopGameHooks& hooks) {
+  platform::sdl::ChildSaveDialogs dialogs;  // outlives the desktop, which polls it
   platform::sdl::DesktopOptions options;
+  options.desktopSaveDialogs = &dialogs;
   options.placeholderAds = DRESSUP_PLACEHOLDER_ADS != 0;
   options.installFolder = hooks.installFolder;
   std::string error;

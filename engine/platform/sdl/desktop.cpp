@@ -10,7 +10,6 @@
 #include "engine/platform/sdl/desktop_services.h"
 #include "engine/platform/sdl/input_translator.h"
 #include "engine/platform/sdl/mixer_audio.h"
-#include "engine/platform/sdl/save_dialog.h"
 #include "engine/platform/sdl/screen_presenter.h"
 #include "engine/platform/sdl/sdl_handles.h"
 
@@ -95,12 +94,12 @@ struct Desktop::Impl {
   std::filesystem::path installFolder;
   bool windowed = false;
   SaveDialogs* hostDialogs = nullptr;
+  PolledSaveDialogs* dialogs = nullptr;
   Host* hostServices = nullptr;
   DesktopApplication app{*this};
   std::unique_ptr<MixerAudio> audio;  // opened once there is a window
   DesktopAds ads;
   TurboJpegEncoder jpeg;
-  ChildSaveDialogs dialogs;
   StandaloneHost host;
   StderrLog log;
   StderrErrorReport errors;
@@ -189,9 +188,9 @@ struct Desktop::Impl {
       const TimeMs left = *due - now();
       wait = static_cast<int>(std::clamp<TimeMs>(left, 0, 1 << 30));
     }
-    if (dialogs.busy()) {
-      wait = wait < 0 ? ChildSaveDialogs::kPollIntervalMs
-                      : std::min(wait, ChildSaveDialogs::kPollIntervalMs);
+    if (dialogs && dialogs->busy()) {
+      const int interval = dialogs->pollIntervalMs();
+      wait = wait < 0 ? interval : std::min(wait, interval);
     }
     return wait;
   }
@@ -226,7 +225,7 @@ struct Desktop::Impl {
 
   bool step(display::EventLoop& loop, render::Renderer& r) {
     if (!running) begin(loop);
-    dialogs.poll();
+    if (dialogs) dialogs->poll();
     loop.advanceTo(std::max(now(), loop.now()));
     SDL_Event e;
     while (!done(loop) && SDL_PollEvent(&e)) handle(e, loop);
@@ -244,7 +243,7 @@ struct Desktop::Impl {
     std::optional<TimeMs> scriptDue = script ? std::optional<TimeMs>(virtualNow) : std::nullopt;
     SDL_Event e;
     while (true) {
-      dialogs.poll();
+      if (dialogs) dialogs->poll();
       loop.advanceTo(std::max(now(), loop.now()));
       if (script && scriptDue && *scriptDue <= now()) {
         scriptDue = script->act(loop, now());
@@ -293,6 +292,10 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
 
+  if (!options.saveDialogs && !options.desktopSaveDialogs) {
+    error = "no save dialogs given";
+    return nullptr;
+  }
   auto impl = std::make_unique<Impl>(options.placeholderAds);
   impl->video = SubsystemGuard(SDL_INIT_VIDEO);
   if (!impl->video) {
@@ -309,6 +312,7 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
   }
   impl->windowed = options.windowSize.has_value();
   impl->hostDialogs = options.saveDialogs;
+  impl->dialogs = options.desktopSaveDialogs;
   impl->hostServices = options.host;
   const ScreenSize windowSize = options.windowSize.value_or(ScreenSize{800, 664});
   impl->window.reset(SDL_CreateWindow(
@@ -347,7 +351,7 @@ Desktop::~Desktop() = default;
 
 Services Desktop::services() {
   Impl& d = *impl_;
-  SaveDialogs& dialogs = d.hostDialogs ? *d.hostDialogs : d.dialogs;
+  SaveDialogs& dialogs = d.hostDialogs ? *d.hostDialogs : *d.dialogs;
   Host& host = d.hostServices ? *d.hostServices : d.host;
   return Services{d.app, *d.audio, d.ads, d.jpeg, dialogs, host, d.log, d.errors, d.random};
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/display/loop.h"
+#include "engine/platform/sdl/polled_save_dialogs.h"
 #include "engine/platform/services.h"
 #include "engine/render/renderer.h"
 
@@ -26,6 +27,8 @@ struct DesktopOptions {
   // A window of this size in window units, at the display's pixel density, instead of full
   // screen: for a host that gives the game an area of its own (a page in a browser).
   std::optional<ScreenSize> windowSize;
+  // The desktop program's save dialogs; they outlive the Desktop.
+  PolledSaveDialogs* desktopSaveDialogs = nullptr;
   // Services that such a host gives instead of the desktop's own.
   SaveDialogs* saveDialogs = nullptr;
   Host* host = nullptr;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/services.h"
+#include "engine/platform/sdl/polled_save_dialogs.h"
 
 namespace dressup::platform::sdl {
 
@@ -25,7 +25,7 @@ struct DialogProgram {
 
 std::vector<DialogProgram> defaultDialogPrograms();
 
-class ChildSaveDialogs final : public SaveDialogs {
+class ChildSaveDialogs final : public PolledSaveDialogs {
  public:
   explicit ChildSaveDialogs(std::vector<DialogProgram> programs = defaultDialogPrograms());
   ~ChildSaveDialogs() override;  // ends a dialog still open (see kExitGraceMs); nothing is saved
@@ -35,9 +35,10 @@ class ChildSaveDialogs final : public SaveDialogs {
   std::unique_ptr<SaveDialog> create() override;
 
   // Non-blocking: collects the answer of a dialog that has closed and writes its file.
-  void poll();
+  void poll() override;
   // While a dialog is open the loop wakes up often enough to poll it.
-  bool busy() const;
+  bool busy() const override;
+  int pollIntervalMs() const override { return kPollIntervalMs; }
   static constexpr int kPollIntervalMs = 50;
   // At exit an open dialog gets SIGTERM, and SIGKILL after this long.
   static constexpr int kExitGraceMs = 2000;

@@ -1,11 +1,9 @@
 #include "engine/platform/web/browser.h"
 
 #include <emscripten/emscripten.h>
-#include <spawn.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -21,13 +19,6 @@ void dressup_report_game_ended();
 void dressup_run_page_loop();
 void dressup_report_package_failed(const char* reason);
 int dressup_package_settled();
-}
-
-// The desktop backend keeps a save dialog that runs a program; a page runs none (its own dialog
-// is a download), and the browser's C library has no way to.
-extern "C" int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_t*,
-                            const posix_spawnattr_t*, char* const[], char* const[]) {
-  return ENOSYS;
 }
 
 namespace dressup::platform::web {
