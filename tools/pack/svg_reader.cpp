@@ -77,17 +77,16 @@ pugi::xml_attribute hrefOf(pugi::xml_node n) {
 
 constexpr int kMaxNesting = 256;
 
-// The loader refuses coordinates, matrix and colour entries beyond this; caught here with the
-// art's line instead.
-constexpr double kMaxMagnitude = 1e6;
 constexpr size_t kMaxInlinedItems = 1'000'000;
 // What the reader holds in memory is bounded by what a package may carry: art beyond it could
 // never load, and a hostile file (a megabyte of text outlines to gigabytes) stops here early.
 constexpr uint64_t kMaxHeldPoints = content::kMaxTotalPoints;
 constexpr size_t kMaxTextCharacters = 10'000;  // per <text>; the art's longest is a few dozen
 
+// The loader refuses coordinates, matrix and colour entries beyond this; caught here with the
+// art's line instead.
 bool tooLarge(double v) {
-  return !(std::fabs(v) <= kMaxMagnitude);
+  return !(std::fabs(v) <= content::kMaxMagnitude);
 }
 bool tooLarge(const Matrix& m) {
   return tooLarge(m.xx) || tooLarge(m.yx) || tooLarge(m.xy) || tooLarge(m.yy) || tooLarge(m.x0) ||
