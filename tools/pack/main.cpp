@@ -2,10 +2,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <new>
 #include <string>
 #include <string_view>
 
+#include "tools/common/size_text.h"
 #include "tools/pack/packer.h"
 
 namespace {
@@ -39,18 +41,6 @@ width is scaled by sqrt(|det|) (exact for rotations and uniform scales, a mean o
 Text becomes outlines in the bundled font; style on a <use> does not reach the placed
 symbol's shapes; content outside <symbol> is a preview and is not packed.
 )";
-
-bool parseStage(std::string_view v, float& w, float& h) {
-  size_t x = v.find('x');
-  if (x == std::string_view::npos) return false;
-  char* end = nullptr;
-  std::string a(v.substr(0, x)), b(v.substr(x + 1));
-  w = std::strtof(a.c_str(), &end);
-  if (a.empty() || *end) return false;
-  h = std::strtof(b.c_str(), &end);
-  if (b.empty() || *end) return false;
-  return w > 0 && h > 0;
-}
 
 int usageError(const std::string& what) {
   std::fprintf(stderr, "pack: %s\n(pack --help for the options)\n", what.c_str());
@@ -93,8 +83,11 @@ int main(int argc, char** argv) {
         if (*end || !(options.frameRate > 0 && options.frameRate <= 1000))
           return usageError("bad --frame-rate " + std::string(v));
       } else if (arg == "--stage") {
-        if (!parseStage(v, options.stageWidth, options.stageHeight))
+        const auto stage = dressup::tools::parseSizeText(v, std::numeric_limits<float>::max());
+        if (!stage)
           return usageError("bad --stage " + std::string(v) + " (want WxH, e.g. 800x600)");
+        options.stageWidth = stage->width;
+        options.stageHeight = stage->height;
       } else {
         options.contractPath = v;
       }

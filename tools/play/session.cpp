@@ -19,6 +19,7 @@
 
 #include "engine/content/loader.h"
 #include "engine/render/renderer.h"
+#include "tools/common/size_text.h"
 
 namespace dressup::play {
 
@@ -149,14 +150,12 @@ std::optional<SessionOptions> parseOptions(std::span<const std::string_view> arg
     if (arg == "--content") {
       options.content = std::string(*v);
     } else if (arg == "--screen") {
-      size_t x = v->find('x');
-      auto w = x == std::string_view::npos ? std::nullopt : parseInteger(v->substr(0, x));
-      auto h = x == std::string_view::npos ? std::nullopt : parseInteger(v->substr(x + 1));
-      if (!w || !h || *w <= 0 || *h <= 0 || *w > 100000 || *h > 100000) {
+      const auto size = tools::parseSizeText(*v, 100000);
+      if (!size) {
         error = "--screen takes WxH, e.g. 800x664";
         return std::nullopt;
       }
-      options.screen = {static_cast<int>(*w), static_cast<int>(*h)};
+      options.screen = {size->width, size->height};
     } else if (arg == "--host") {
       static const std::map<std::string_view, platform::HostKind> kinds = {
           {"standalone", platform::HostKind::Standalone},

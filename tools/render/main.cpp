@@ -1,7 +1,6 @@
 // render: a package to a PNG of one screen (or its flat SVG): the real game on the headless
 // platform, after an optional script of play commands.
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "engine/render/renderer.h"
+#include "tools/common/size_text.h"
 
 #include "tools/play/session.h"
 
@@ -43,16 +43,6 @@ fs::path programFolder(const char* argv0) {
   return self.parent_path();
 }
 
-bool parseSize(std::string_view text, int& w, int& h) {
-  size_t x = text.find('x');
-  if (x == std::string_view::npos) return false;
-  auto number = [](std::string_view s, int& out) {
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && end == s.data() + s.size() && out > 0 && out <= 16384;
-  };
-  return number(text.substr(0, x), w) && number(text.substr(x + 1), h);
-}
-
 std::optional<Options> parse(int argc, char** argv, std::string& error) {
   Options o;
   for (int i = 1; i < argc; ++i) {
@@ -63,8 +53,11 @@ std::optional<Options> parse(int argc, char** argv, std::string& error) {
       return true;
     };
     if (a == "--size") {
-      if (i + 1 >= argc || !parseSize(argv[++i], o.width, o.height))
-        return error = "--size takes WxH, each 1..16384", std::nullopt;
+      const auto size =
+          i + 1 < argc ? dressup::tools::parseSizeText(argv[++i], 16384) : std::nullopt;
+      if (!size) return error = "--size takes WxH, each 1..16384", std::nullopt;
+      o.width = size->width;
+      o.height = size->height;
     } else if (a == "--out") {
       if (!value(o.png)) return std::nullopt;
     } else if (a == "--svg") {
