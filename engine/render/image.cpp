@@ -1,5 +1,5 @@
+#include "engine/platform/pixels.h"
 #include "engine/render/cairo_handles.h"
-#include "engine/render/pixels.h"
 #include "engine/render/png_writer.h"
 
 namespace dressup::render {
@@ -57,8 +57,9 @@ display::Rgba Image::pixel(int x, int y) const {
                   static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
   uint8_t a = argb >> 24;
   if (a == 0) return {0, 0, 0, 0};
-  return {unpremultiplied((argb >> 16) & 0xff, a), unpremultiplied((argb >> 8) & 0xff, a),
-          unpremultiplied(argb & 0xff, a), a};
+  return {platform::unpremultiplied((argb >> 16) & 0xff, a),
+          platform::unpremultiplied((argb >> 8) & 0xff, a),
+          platform::unpremultiplied(argb & 0xff, a), a};
 }
 
 bool Image::savePng(const std::filesystem::path& path) const {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render/pixels.h"
+#include "engine/platform/pixels.h"
 
 namespace dressup::render {
 namespace {
@@ -65,9 +65,9 @@ bool writePng(const platform::ImageView& image, const std::filesystem::path& pat
       const uint32_t p = pixelAt(image, x, y), a = p >> 24;
       uint8_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
       if (a != 0xff && a != 0) {
-        r = unpremultiplied(r, a);
-        g = unpremultiplied(g, a);
-        b = unpremultiplied(b, a);
+        r = platform::unpremultiplied(r, a);
+        g = platform::unpremultiplied(g, a);
+        b = platform::unpremultiplied(b, a);
       }
       out[0] = r;
       out[1] = g;

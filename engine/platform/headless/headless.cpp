@@ -2,6 +2,7 @@
 
 #include "engine/platform/jpeg/file_writer.h"
 #include "engine/platform/jpeg/jpeg_encoder.h"
+#include "engine/platform/pixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,10 +161,7 @@ std::optional<std::vector<uint8_t>> HeadlessJpeg::encode(const ImageView& image,
 HeadlessJpeg::Picture::Pixel HeadlessJpeg::Picture::at(int x, int y) const {
   const uint8_t* p = &bgraPremultiplied[(static_cast<size_t>(y) * width + x) * 4];
   const uint8_t a = p[3];
-  auto straight = [a](uint8_t c) {
-    return a == 0 ? uint8_t(0) : static_cast<uint8_t>(std::min(255, (c * 255 + a / 2) / a));
-  };
-  return {straight(p[2]), straight(p[1]), straight(p[0]), a};
+  return {unpremultiplied(p[2], a), unpremultiplied(p[1], a), unpremultiplied(p[0], a), a};
 }
 
 Platform::Platform() : audio(clock_), ads(clock_), log(clock_) {}

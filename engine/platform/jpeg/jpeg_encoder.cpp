@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/platform/pixels.h"
+
 namespace dressup::platform {
 
 struct TurboJpegEncoder::Handle {
@@ -31,16 +33,13 @@ bool fullyOpaque(const ImageView& image) {
 }
 
 // A tightly packed copy with straight colours.
-std::vector<uint8_t> unpremultiplied(const ImageView& image) {
+std::vector<uint8_t> straightCopy(const ImageView& image) {
   std::vector<uint8_t> out(static_cast<size_t>(image.width) * image.height * 4);
   uint8_t* dst = out.data();
   for (int y = 0; y < image.height; ++y) {
     const uint8_t* src = image.pixels + static_cast<size_t>(y) * image.stride;
     for (int x = 0; x < image.width; ++x, src += 4, dst += 4) {
-      const unsigned a = src[3];
-      for (int c = 0; c < 3; ++c) {
-        dst[c] = a == 0 ? 0 : static_cast<uint8_t>(std::min(255u, (src[c] * 255u + a / 2) / a));
-      }
+      for (int c = 0; c < 3; ++c) dst[c] = unpremultiplied(src[c], src[3]);
       dst[3] = 255;
     }
   }
@@ -69,7 +68,7 @@ std::optional<std::vector<uint8_t>> TurboJpegEncoder::encode(const ImageView& im
   const uint8_t* pixels = image.pixels;
   int stride = image.stride;
   if (!fullyOpaque(image)) {
-    straight = unpremultiplied(image);
+    straight = straightCopy(image);
     pixels = straight.data();
     stride = image.width * 4;
   }
