@@ -2,8 +2,8 @@
 
 // The desktop backend: one full-screen SDL window at the screen's pixel size, the game drawn
 // 1:1 from its top-left corner, mouse and touch as one pointer, the keyboard, the mixer, the
-// save dialog, and an event loop that sleeps until the next input, timer or display tick and
-// presents only what changed. Leaves out: window modes other than full screen, a second
+// save dialogs it is given, and an event loop that sleeps until the next input, timer or display
+// tick and presents only what changed. Leaves out: window modes other than full screen, a second
 // pointer, text input.
 
 #include <cstdint>
