@@ -20,6 +20,7 @@ import { fileURLToPath } from 'node:url';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const { chromium, devices } = await import(path.join(root, 'web/node_modules/playwright-core/index.mjs'));
 const { serve } = await import(path.join(root, 'web/serve.mjs'));
+const { countAnimationFrames } = await import(path.join(root, 'web/test/support.mjs'));
 
 const playTool = process.env.DRESSUP_PLAY ?? path.join(root, 'build/bin/play');
 const device = devices['Pixel 7 landscape'];
@@ -50,16 +51,7 @@ const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', hea
 
 async function open(site) {
   const context = await browser.newContext({ ...device });
-  await context.addInitScript(() => {
-    window.animationFrames = 0;
-    const request = window.requestAnimationFrame;
-    window.requestAnimationFrame = function (callback) {
-      return request.call(window, (time) => {
-        window.animationFrames++;
-        callback(time);
-      });
-    };
-  });
+  await context.addInitScript(countAnimationFrames);
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   return { context, page, cdp, url: site.server.url + site.page };

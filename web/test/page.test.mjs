@@ -17,6 +17,7 @@ import {
   nearestShots,
   playLoopShots,
   compareImages,
+  countAnimationFrames,
   cropped,
   findOnPath,
   largestBlockDifference,
@@ -89,15 +90,8 @@ async function openPhone(device, { profile } = {}) {
       const keep = type === 'webgl' || type === 'webgl2' || type === 'experimental-webgl';
       return getContext.call(this, type, keep ? { ...attributes, preserveDrawingBuffer: true } : attributes);
     };
-    window.animationFrames = 0;
-    const request = window.requestAnimationFrame;
-    window.requestAnimationFrame = function (callback) {
-      return request.call(window, (time) => {
-        window.animationFrames++;
-        callback(time);
-      });
-    };
   });
+  await context.addInitScript(countAnimationFrames);
   context.setDefaultTimeout(waitMs);
   const page = context.pages()[0] ?? (await context.newPage());
   const phone = { context, page, errors: [], console: [], taps: [], canvas: null, fit: null };

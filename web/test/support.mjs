@@ -198,3 +198,16 @@ export function closestPlayShot(shoot, file, image, shots = playLoopShots(shoot,
   writePng(file('play'), best.expected);
   return best;
 }
+
+// An init script for a page: counts the animation-frame callbacks the page asks for in
+// window.animationFrames, for the idle checks of the tests and the benchmark.
+export function countAnimationFrames() {
+  window.animationFrames = 0;
+  const request = window.requestAnimationFrame;
+  window.requestAnimationFrame = function (callback) {
+    return request.call(window, (time) => {
+      window.animationFrames++;
+      callback(time);
+    });
+  };
+}
