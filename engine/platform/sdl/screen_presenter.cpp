@@ -129,10 +129,11 @@ class SurfacePresenter final : public ScreenPresenter {
         SDL_Rect to = r;
         SDL_BlitSurface(frameSurface_.get(), &r, screen, &to);
       }
+      // SDL clips blits to this rectangle too, so it is cleared before the next one is copied.
       SDL_SetClipRect(screen, &r);
       drawAdPlaceholders(canvas, screen->w, screen->h, ads);
+      SDL_SetClipRect(screen, nullptr);
     }
-    SDL_SetClipRect(screen, nullptr);
     if (rects.size() == 1 && rects[0].w == screen->w && rects[0].h == screen->h) {
       SDL_UpdateWindowSurface(window_);
     } else {
