@@ -48,7 +48,9 @@ wait_for() {
 }
 
 # Xvfb chooses a free display number and writes it to descriptor 3, so parallel runs never meet.
-Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$work/display" \
+# Without -noreset the server resets when its last client leaves (the readiness probe below) and
+# refuses connections meanwhile, so the window manager could fail to open the display.
+Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 3>"$work/display" \
   2>"$work/xvfb.err" &
 pids+=($!)
 wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
