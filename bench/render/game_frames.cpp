@@ -23,6 +23,9 @@
 #ifdef DRESSUP_BENCH_WARMS
 #include "app/next_views.h"
 #endif
+#ifdef DRESSUP_BENCH_DESKTOP_OPTIONS
+#include "app/renderer_options.h"
+#endif
 #include "tools/play/session.h"
 
 namespace {
@@ -65,7 +68,12 @@ Run playOnce(int w, int h, bool digests) {
   play::Session session(options);
   session.settle();
   display::EventLoop& loop = session.loop();
+#ifdef DRESSUP_BENCH_DESKTOP_OPTIONS
+  render::Renderer renderer(
+      app::desktopRendererOptions(render::RendererOptions{}.cacheCeilingBytes));
+#else
   render::Renderer renderer;
+#endif
   render::Image frame(w, h);
   bench::ScriptedPlayer player(loop.now() + kGameMs, 600, 30);
   Run run;

@@ -85,7 +85,7 @@ struct Renderer::Impl {
   static size_t budgetFor(const RendererOptions& o, int width, int height) {
     if (o.cacheBudgetBytes) return o.cacheBudgetBytes;
     const double frame = 4.0 * width * height;
-    const size_t wanted = std::max(kMinCacheBytes, static_cast<size_t>(o.cacheFrames * frame));
+    const size_t wanted = std::max(o.cacheFloorBytes, static_cast<size_t>(o.cacheFrames * frame));
     return std::min(wanted, std::max<size_t>(o.cacheCeilingBytes, 1));
   }
 

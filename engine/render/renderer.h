@@ -43,14 +43,16 @@ class Image {
   std::unique_ptr<Impl> impl_;
 };
 
-// The look cache's budget never falls below this while it follows the screen.
+// The look cache's budget never falls below this while it follows the screen, unless a
+// platform sets a floor of its own.
 inline constexpr size_t kMinCacheBytes = 64u << 20;
 
 struct RendererOptions {
   // A fixed budget for the look cache; 0: the budget follows the target, `cacheFrames` times its
-  // bytes, at least kMinCacheBytes, at most `cacheCeilingBytes` (the platform's share for it).
+  // bytes, at least `cacheFloorBytes`, at most `cacheCeilingBytes` (the platform's share for it).
   size_t cacheBudgetBytes = 0;
   double cacheFrames = 4;
+  size_t cacheFloorBytes = kMinCacheBytes;
   size_t cacheCeilingBytes = 512u << 20;
   display::Rgba clearColor{255, 255, 255, 255};  // what shows where nothing is drawn
 };

@@ -100,6 +100,13 @@ TEST(CacheTest, BudgetFollowsTheTargetWithinItsFloorAndCeiling) {
   Renderer capped({.cacheCeilingBytes = 100u << 20});
   capped.drawFrame(stage, large);
   EXPECT_EQ(capped.cacheBudget(), 100u << 20);
+  // A platform's own floor, still under its ceiling.
+  Renderer floored({.cacheFloorBytes = 128u << 20, .cacheCeilingBytes = 512u << 20});
+  floored.drawFrame(stage, small);
+  EXPECT_EQ(floored.cacheBudget(), 128u << 20);
+  Renderer flooredAndCapped({.cacheFloorBytes = 128u << 20, .cacheCeilingBytes = 96u << 20});
+  flooredAndCapped.drawFrame(stage, small);
+  EXPECT_EQ(flooredAndCapped.cacheBudget(), 96u << 20);
 }
 
 // A steady screen keeps its rasters when a look that does not fit beside them comes and goes.
