@@ -155,93 +155,104 @@ struct Renderer::Impl {
     cairo_fill(cr);
   }
 
-  // Rasterises the looks from `first` on that meet the region and are not cached yet, several at
-  // once: a cold frame costs what its largest look costs, not the sum.
+  // Rasterises what the looks from `first` on need for the region and is not cached yet, several
+  // at once: a cold frame costs what its largest look costs, not the sum. A large look is painted
+  // in bands of rows, each its own task, so that it does not hold up the rest; only the bands
+  // the region shows are painted, the others when a later frame shows them.
   void paintMissing(const std::vector<DrawnLook>& looks, size_t first,
                     const std::vector<IntRect>& region) {
     struct Job {
       const LookKey* key;
       CachedLook* entry;
+      uint32_t bands;  // to paint; all of them for a look painted whole
+      bool kept;       // into the kept raster of an entry
+      LookCache::Raster raster;
     };
     std::vector<Job> jobs;
     for (size_t i = first; i < looks.size(); ++i) {
-      bool meets = false;
-      for (const IntRect& r : region) meets = meets || overlaps(r, looks[i].box);
-      if (!meets) continue;
+      const IntRect& box = looks[i].box;
+      uint32_t needed = 0;
+      for (const IntRect& r : region) {
+        const IntRect seen = intersect(r, box);
+        if (!isEmpty(seen)) needed |= LookCache::bandsOfRows(box, seen.y - box.y, seen.height);
+      }
+      if (!needed) continue;
       CachedLook& entry = cache.find(looks[i].placement.key);
-      if (cache.admit(entry, true)) jobs.push_back({&looks[i].placement.key, &entry});
+      if (entry.surface) {
+        if (const uint32_t missing = needed & ~entry.bandsPainted)
+          jobs.push_back({&looks[i].placement.key, &entry, missing, true, {}});
+      } else if (cache.admit(entry, true)) {
+        jobs.push_back({&looks[i].placement.key, &entry, needed, false, {}});
+      }
     }
     if (jobs.empty()) return;
+    auto area = [](const IntRect& r) { return static_cast<long long>(r.width) * r.height; };
     // The largest first, so that no painter is left with a big one at the end.
-    std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
-      return static_cast<long long>(a.entry->box.width) * a.entry->box.height >
-             static_cast<long long>(b.entry->box.width) * b.entry->box.height;
-    });
-    // A large look is painted in bands of rows, each its own task, so that it does not hold up
-    // the rest (each band repeats the look's path work: few and tall ones). The bands depend on
-    // the look's size alone, so its pixels come out the same whenever it is painted.
-    constexpr long long kBandedArea = 512 * 512;
-    constexpr int kMaxBands = 8;
+    std::sort(jobs.begin(), jobs.end(),
+              [&](const Job& a, const Job& b) { return area(a.entry->box) > area(b.entry->box); });
     struct Task {
       size_t job;
-      int firstRow, rows;  // rows 0: the whole look
+      int band;  // -1: the whole look
     };
-    auto area = [](const IntRect& r) { return static_cast<long long>(r.width) * r.height; };
-    auto bandsOf = [&](const IntRect& box) {
-      return area(box) < kBandedArea
-                 ? 1
-                 : static_cast<int>(std::min<long long>(kMaxBands, area(box) / kBandedArea));
-    };
-    std::vector<LookCache::Raster> rasters(jobs.size());
     std::vector<Task> tasks;
+    long long total = 0;
     for (size_t i = 0; i < jobs.size(); ++i) {
-      const IntRect& box = jobs[i].entry->box;
-      const int bands = bandsOf(box);
-      if (bands <= 1) {
-        tasks.push_back({i, 0, 0});
+      Job& job = jobs[i];
+      const IntRect& box = job.entry->box;
+      total += area(box);
+      if (LookCache::bandCount(box) == 1) {
+        tasks.push_back({i, -1});
         continue;
       }
-      rasters[i].surface = LookCache::blankRaster(box);
-      if (!rasters[i].surface) continue;
-      const int rows = (box.height + bands - 1) / bands;
-      for (int y = 0; y < box.height; y += rows)
-        tasks.push_back({i, y, std::min(rows, box.height - y)});
+      if (!job.kept) {
+        job.raster.surface = LookCache::blankRaster(box);
+        if (!job.raster.surface) continue;
+      }
+      for (int b = 0; b < LookCache::bandCount(box); ++b)
+        if (job.bands & (1u << b)) tasks.push_back({i, b});
     }
     std::atomic<size_t> next{0};
     auto work = [&] {
       for (size_t t; (t = next.fetch_add(1)) < tasks.size();) {
-        const Task& task = tasks[t];
-        const Job& job = jobs[task.job];
-        if (task.rows == 0) {
-          rasters[task.job] = LookCache::paint(*job.key, job.entry->box);
+        Job& job = jobs[tasks[t].job];
+        if (tasks[t].band < 0) {
+          job.raster = LookCache::paint(*job.key, job.entry->box);
         } else {
-          LookCache::paintRows(rasters[task.job].surface.get(), *job.key, job.entry->box,
-                               task.firstRow, task.rows);
+          cairo_surface_t* raster = job.kept ? job.entry->surface.get() : job.raster.surface.get();
+          LookCache::paintBand(raster, *job.key, job.entry->box, tasks[t].band);
         }
       }
     };
     // Helpers cost tens of microseconds to start: worth it only for much to paint.
     constexpr long long kAreaForHelpers = 256 * 256;
-    long long total = 0;
-    for (const Job& job : jobs) total += area(job.entry->box);
     runOnPainters(total >= kAreaForHelpers ? tasks.size() : 1, work);
-    // The cores of the banded looks, which need all their rows.
+    // The cores of the banded looks, which need their painted rows.
     std::vector<size_t> banded;
     for (size_t i = 0; i < jobs.size(); ++i) {
-      const IntRect& box = jobs[i].entry->box;
-      if (rasters[i].surface && bandsOf(box) > 1) {
-        // Painted through other surfaces: cairo must forget that it was created clear.
-        cairo_surface_mark_dirty(rasters[i].surface.get());
-        banded.push_back(i);
-      }
+      Job& job = jobs[i];
+      if (LookCache::bandCount(job.entry->box) == 1) continue;
+      cairo_surface_t* raster = job.kept ? job.entry->surface.get() : job.raster.surface.get();
+      if (!raster) continue;
+      // Painted through other surfaces: cairo must forget what it knew of its pixels.
+      cairo_surface_mark_dirty(raster);
+      job.raster.bands = job.bands | (job.kept ? job.entry->bandsPainted : 0);
+      banded.push_back(i);
     }
     next = 0;
     runOnPainters(banded.size(), [&] {
-      for (size_t b; (b = next.fetch_add(1)) < banded.size();)
-        rasters[banded[b]].core = LookCache::coreOf(rasters[banded[b]].surface.get());
+      for (size_t b; (b = next.fetch_add(1)) < banded.size();) {
+        Job& job = jobs[banded[b]];
+        cairo_surface_t* raster = job.kept ? job.entry->surface.get() : job.raster.surface.get();
+        job.raster.core = LookCache::coreOf(raster, job.entry->box, job.raster.bands);
+      }
     });
-    for (size_t i = 0; i < jobs.size(); ++i)
-      cache.store(*jobs[i].key, *jobs[i].entry, std::move(rasters[i]));
+    for (Job& job : jobs) {
+      if (job.kept) {
+        cache.addBands(*job.entry, job.raster.bands, job.raster.core);
+      } else {
+        cache.store(*job.key, *job.entry, std::move(job.raster));
+      }
+    }
   }
 
   // Draws the looks that meet the region (already cut by cr's clip) over `background`.
@@ -314,7 +325,8 @@ FrameStats Renderer::drawFrame(display::Stage& stage, Image& target) {
   uint64_t revision = stage.revision();
   if (!full && revision == d.revision) return stats;
 
-  size_t rasterisedBefore = d.cache.rasterised();
+  const size_t rasterisedBefore = d.cache.rasterised();
+  const size_t paintedBefore = d.cache.pixelsPainted();
   d.cache.setBudget(Impl::budgetFor(d.options, target.width(), target.height()));
   d.cache.beginUse();
   std::vector<DrawnLook> now = d.placeAll(collectDrawItems(stage.root(), true));
@@ -338,6 +350,7 @@ FrameStats Renderer::drawFrame(display::Stage& stage, Image& target) {
   stats.drew = true;
   stats.damage = std::move(damage);
   stats.looksRasterised = d.cache.rasterised() - rasterisedBefore;
+  stats.pixelsPainted = d.cache.pixelsPainted() - paintedBefore;
   return stats;
 }
 

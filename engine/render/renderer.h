@@ -68,6 +68,7 @@ struct FrameStats {
   bool drew = false;            // false: nothing changed, nothing drawn
   std::vector<IntRect> damage;  // the regions redrawn, in target pixels
   size_t looksRasterised = 0;   // cache misses in this frame
+  size_t pixelsPainted = 0;     // rasterised into the cache in this frame
 };
 
 // Draws a display tree into an image. Each look is rasterised once per (look, device matrix
