@@ -255,9 +255,44 @@ struct Renderer::Impl {
     }
   }
 
-  // Draws the looks that meet the region (already cut by cr's clip) over `background`.
-  void compose(cairo_t* cr, const std::vector<DrawnLook>& looks, const std::vector<IntRect>& region,
-               display::Rgba background) {
+  // The pieces of `parts` inside the region and not hidden by an occluder from look `from` on.
+  struct Occluder {
+    size_t index;  // of its look
+    IntRect core;  // in device pixels
+  };
+  static std::vector<IntRect> shown(const std::vector<IntRect>& parts,
+                                    const std::vector<IntRect>& region,
+                                    const std::vector<Occluder>& occluders, size_t from) {
+    std::vector<IntRect> out;
+    for (const IntRect& part : parts)
+      for (const IntRect& r : region) {
+        const IntRect piece = intersect(part, r);
+        if (!isEmpty(piece)) out.push_back(piece);
+      }
+    for (const Occluder& o : occluders) {
+      if (o.index < from) continue;
+      std::vector<IntRect> left;
+      for (const IntRect& piece : out)
+        for (const IntRect& p : around(piece, intersect(piece, o.core))) left.push_back(p);
+      out = std::move(left);
+    }
+    return out;
+  }
+
+  size_t fillPieces(cairo_t* cr, const std::vector<IntRect>& pieces) {
+    size_t pixels = 0;
+    for (const IntRect& p : pieces) {
+      cairo_rectangle(cr, p.x, p.y, p.width, p.height);
+      pixels += static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
+    }
+    if (!pieces.empty()) cairo_fill(cr);
+    return pixels;
+  }
+
+  // Draws the looks that meet the region (already cut by cr's clip) over `background`; returns
+  // the pixels written.
+  size_t compose(cairo_t* cr, const std::vector<DrawnLook>& looks,
+                 const std::vector<IntRect>& region, display::Rgba background) {
     cairo_save(cr);
     clipTo(cr, region);
     // Whatever lies behind the front-most look whose opaque part covers the whole region never
@@ -269,22 +304,37 @@ struct Renderer::Impl {
       CachedLook& entry = cache.find(looks[i].placement.key);
       if (entry.surface && contains(coreOf(looks[i], entry), region)) first = i, covered = true;
     }
+    paintMissing(looks, first, region);
+    IntRect all;
+    for (const IntRect& r : region) all = unite(all, r);
+    // Nor does what lies behind the opaque middles of the largest looks in front, which are
+    // copied whole over it.
+    constexpr size_t kOccluders = 4;
+    std::vector<Occluder> occluders;
+    for (size_t i = first; i < looks.size(); ++i) {
+      const CachedLook& entry = cache.find(looks[i].placement.key);
+      if (!entry.surface) continue;
+      const IntRect core = intersect(coreOf(looks[i], entry), all);
+      if (!isEmpty(core)) occluders.push_back({i, core});
+    }
+    auto area = [](const IntRect& r) { return static_cast<long long>(r.width) * r.height; };
+    std::sort(occluders.begin(), occluders.end(),
+              [&](const Occluder& a, const Occluder& b) { return area(a.core) > area(b.core); });
+    if (occluders.size() > kOccluders) occluders.resize(kOccluders);
+
+    size_t pixels = 0;
     if (!covered) {
-      // Where the back look's opaque part will be copied, nothing needs clearing.
-      IntRect all;
-      for (const IntRect& r : region) all = unite(all, r);
-      IntRect skip;
-      if (!looks.empty()) {
-        CachedLook& entry = cache.find(looks.front().placement.key);
-        if (entry.surface) skip = intersect(coreOf(looks.front(), entry), all);
-      }
+      // Behind every look: the background, where no opaque middle will be copied.
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       setColor(cr, background);
-      for (const IntRect& part : around(all, skip))
-        cairo_rectangle(cr, part.x, part.y, part.width, part.height);
-      cairo_fill(cr);
+      std::vector<Occluder> over = occluders;
+      if (!looks.empty()) {
+        // The back look's opaque middle too, even when it is not among the largest.
+        const CachedLook& entry = cache.find(looks.front().placement.key);
+        if (entry.surface) over.push_back({0, intersect(coreOf(looks.front(), entry), all)});
+      }
+      pixels += fillPieces(cr, shown({all}, region, over, 0));
     }
-    paintMissing(looks, first, region);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     for (size_t i = first; i < looks.size(); ++i) {
       const DrawnLook& look = looks[i];
@@ -297,20 +347,21 @@ struct Renderer::Impl {
         // The opaque part is copied, the rest blended.
         if (!isEmpty(core)) {
           cairo_set_source_surface(cr, entry.opaque.get(), look.box.x, look.box.y);
-          cairo_rectangle(cr, core.x, core.y, core.width, core.height);
-          cairo_fill(cr);
+          pixels += fillPieces(cr, shown({core}, region, occluders, i + 1));
         }
         cairo_set_source_surface(cr, s, look.box.x, look.box.y);
-        for (const IntRect& part : around(look.box, core)) {
-          cairo_rectangle(cr, part.x, part.y, part.width, part.height);
-          cairo_fill(cr);
-        }
+        pixels += fillPieces(cr, shown(around(look.box, core), region, occluders, i + 1));
       } else {
-        // Too large to keep, or no room beside this frame's other looks.
-        drawInTiles(cr, look, region);
+        // Too large to keep, or no room beside this frame's other looks: only the tiles that
+        // show are drawn.
+        const std::vector<IntRect> pieces = shown({look.box}, region, occluders, i + 1);
+        drawInTiles(cr, look, pieces);
+        for (const IntRect& p : pieces)
+          pixels += static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
       }
     }
     cairo_restore(cr);
+    return pixels;
   }
 };
 
@@ -344,7 +395,7 @@ FrameStats Renderer::drawFrame(display::Stage& stage, Image& target) {
   cairo_surface_t* surface = surfaceOf(target);
   cairo_surface_mark_dirty(surface);
   ContextPtr cr(cairo_create(surface));
-  d.compose(cr.get(), d.previous, damage, d.options.clearColor);
+  stats.pixelsComposed = d.compose(cr.get(), d.previous, damage, d.options.clearColor);
   cairo_surface_flush(surface);
 
   stats.drew = true;

@@ -69,6 +69,7 @@ struct FrameStats {
   std::vector<IntRect> damage;  // the regions redrawn, in target pixels
   size_t looksRasterised = 0;   // cache misses in this frame
   size_t pixelsPainted = 0;     // rasterised into the cache in this frame
+  size_t pixelsComposed = 0;    // written into the target: cleared, copied or blended
 };
 
 // Draws a display tree into an image. Each look is rasterised once per (look, device matrix
