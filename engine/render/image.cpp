@@ -1,6 +1,7 @@
 #include "engine/platform/pixels.h"
 #include "engine/render/cairo_handles.h"
 #include "engine/render/png_writer.h"
+#include "engine/render/raster_memory.h"
 
 namespace dressup::render {
 namespace {
@@ -12,7 +13,7 @@ constexpr int kMaxSide = 32767;
 
 Image::Image(int width, int height) : impl_(std::make_unique<Impl>()) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) width = height = 0;
-  impl_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  impl_->surface = newRaster(width, height);
   impl_->width = width;
   impl_->height = height;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/look_painter.h"
+#include "engine/render/raster_memory.h"
 
 namespace dressup::render {
 namespace {
@@ -184,7 +185,7 @@ bool LookCache::admit(CachedLook& entry, bool evict) {
 
 LookCache::Raster LookCache::paint(const LookKey& key, const IntRect& box) {
   Raster out;
-  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width, box.height));
+  SurfacePtr s = newRaster(box.width, box.height);
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return out;
   {
     ContextPtr cr(cairo_create(s.get()));
@@ -224,7 +225,7 @@ uint32_t LookCache::bandsOfRows(const IntRect& box, int firstRow, int rows) {
 }
 
 SurfacePtr LookCache::blankRaster(const IntRect& box) {
-  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width, box.height));
+  SurfacePtr s = newRaster(box.width, box.height);
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   return s;
 }
