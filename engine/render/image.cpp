@@ -18,6 +18,18 @@ Image::Image(int width, int height) : impl_(std::make_unique<Impl>()) {
   impl_->height = height;
 }
 
+Image Image::over(uint8_t* pixels, int width, int height, int stride) {
+  Image image(0, 0);
+  if (!pixels || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return image;
+  SurfacePtr s(
+      cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return image;
+  image.impl_->surface = std::move(s);
+  image.impl_->width = width;
+  image.impl_->height = height;
+  return image;
+}
+
 Image::~Image() = default;
 Image::Image(Image&&) noexcept = default;
 Image& Image::operator=(Image&&) noexcept = default;

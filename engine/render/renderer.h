@@ -22,6 +22,9 @@ struct IntRect {
 class Image {
  public:
   Image(int width, int height);
+  // An image over pixels kept elsewhere in the same layout (a window's own surface), which must
+  // outlive it; empty when cairo cannot draw on them.
+  static Image over(uint8_t* pixels, int width, int height, int stride);
   ~Image();
   Image(Image&&) noexcept;
   Image& operator=(Image&&) noexcept;
