@@ -101,6 +101,29 @@ uint64_t flattenedPoints(const flatbuffers::Vector<fb::Verb>* verbs,
   return total;
 }
 
+// A view's own look is drawn behind all its children, so shapes that the art stacks between or
+// above placements cannot stay in it: each run of them moves into an anonymous child of its own,
+// placed where the run stood. Fed a state's items in order, this says where each one goes.
+class ShapeRuns {
+ public:
+  enum class Goes : uint8_t { Child, OwnLook, NewLifted, SameLifted };
+
+  Goes next(const fb::Item& item) {
+    if (item.placement()) {
+      seenPlacement_ = true;
+      inRun_ = false;
+      return Goes::Child;
+    }
+    if (!seenPlacement_) return Goes::OwnLook;
+    if (inRun_) return Goes::SameLifted;
+    inRun_ = true;
+    return Goes::NewLifted;
+  }
+
+ private:
+  bool seenPlacement_ = false, inRun_ = false;
+};
+
 std::string describeSymbol(uint32_t index, const fb::Symbol* symbol) {
   std::string s = "symbol " + std::to_string(index);
   if (symbol && symbol->class_name()->size() > 0) s += " (" + symbol->class_name()->str() + ")";
@@ -240,7 +263,7 @@ class Checker {
       if (!items) continue;
       if (!countItems(stateWhere, items->size())) return false;
       lookFlattened_ = 0;
-      bool seenPlacement = false, inRun = false;
+      ShapeRuns runs;
       for (uint32_t k = 0; k < items->size(); ++k) {
         const auto* item = items->Get(k);
         const Where itemWhere = stateWhere.at(k + 1);
@@ -249,14 +272,11 @@ class Checker {
         }
         if (item->shape()) {
           if (!checkShape(itemWhere, item->shape())) return false;
-          // A run of shapes above a placement becomes an anonymous view of its own.
-          if (seenPlacement && !inRun) ++lifted_;
-          inRun = seenPlacement;
+          if (runs.next(*item) == ShapeRuns::Goes::NewLifted) ++lifted_;
         } else if (item->placement()) {
           if (!checkPlacement(itemWhere, item->placement())) return false;
           children.push_back(item->placement()->symbol());
-          seenPlacement = true;
-          inRun = false;
+          runs.next(*item);
         } else {
           return fail(itemWhere, "is neither a shape nor a placement");
         }
@@ -477,16 +497,19 @@ class Checker {
       const auto* items = states->Get(s)->items();
       if (!items) continue;
       uint64_t sum = 0;
-      bool seenPlacement = false, inRun = false;
+      ShapeRuns runs;
       for (uint32_t k = 0; k < items->size() && sum <= kMaxTreeViews; ++k) {
         const auto* item = items->Get(k);
-        if (const auto* placement = item->placement()) {
-          sum += views_[placement->symbol()];
-          seenPlacement = true;
-          inRun = false;
-        } else {
-          if (seenPlacement && !inRun) ++sum;
-          inRun = seenPlacement;
+        switch (runs.next(*item)) {
+          case ShapeRuns::Goes::Child:
+            sum += views_[item->placement()->symbol()];
+            break;
+          case ShapeRuns::Goes::NewLifted:
+            ++sum;
+            break;
+          case ShapeRuns::Goes::OwnLook:
+          case ShapeRuns::Goes::SameLifted:
+            break;
         }
       }
       largest = std::max(largest, sum);
@@ -616,31 +639,30 @@ display::Placement toPlacement(const fb::Placement* placement) {
   return out;
 }
 
-// The runtime draws a view's own look behind all its children, so shapes that the art stacks
-// between or above placements move into anonymous one-state symbols placed where they stood.
 // Lifted symbols are appended to the library; indices, not references, survive that.
 display::StateDef convertState(const fb::State* state, Library& library) {
   display::StateDef out;
   std::vector<SymbolIndex> lifted;
-  bool ownLook = true, inRun = false;
+  ShapeRuns runs;
   if (const auto* items = state->items()) {
     for (const auto* item : *items) {
-      if (const auto* placement = item->placement()) {
-        out.children.push_back(toPlacement(placement));
-        ownLook = inRun = false;
-        continue;
-      }
-      if (ownLook) {
-        out.look.shapes.push_back(toShape(item->shape()));
-        continue;
-      }
-      if (!inRun) {
-        lifted.push_back(static_cast<SymbolIndex>(library.symbols.size()));
-        library.symbols.emplace_back().states.emplace_back();
-        display::Placement placement;
-        placement.symbol = lifted.back();
-        out.children.push_back(std::move(placement));
-        inRun = true;
+      switch (runs.next(*item)) {
+        case ShapeRuns::Goes::Child:
+          out.children.push_back(toPlacement(item->placement()));
+          continue;
+        case ShapeRuns::Goes::OwnLook:
+          out.look.shapes.push_back(toShape(item->shape()));
+          continue;
+        case ShapeRuns::Goes::NewLifted: {
+          lifted.push_back(static_cast<SymbolIndex>(library.symbols.size()));
+          library.symbols.emplace_back().states.emplace_back();
+          display::Placement placement;
+          placement.symbol = lifted.back();
+          out.children.push_back(std::move(placement));
+          break;
+        }
+        case ShapeRuns::Goes::SameLifted:
+          break;
       }
       library.symbols[lifted.back()].states[0].look.shapes.push_back(toShape(item->shape()));
     }
