@@ -61,6 +61,8 @@ TEST(PathSegments, CurveBoundGrowsWithTheBendAndStaysInRange) {
   EXPECT_EQ(quadSegments({0, 0}, {50, 50}, {100, 0}, 1.0), 5);
   EXPECT_EQ(cubicSegments({0, 0}, {0, 1e9}, {1e9, 0}, {1, 1}), kMaxCurveSegments);
   EXPECT_EQ(cubicSegments({0, 0}, {inf, 0}, {0, 0}, {1, 1}), 1);
+  // Finite points whose second difference squares past the double range still bend hard.
+  EXPECT_EQ(quadSegments({0, 0}, {1e200, 0}, {0, 0}), kMaxCurveSegments);
 }
 
 }  // namespace
