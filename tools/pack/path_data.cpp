@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/display/path.h"
 #include "tools/pack/scanner.h"
 
 namespace dressup::pack {
@@ -298,78 +299,73 @@ PathDataResult parsePathData(std::string_view d) {
   return result;
 }
 
+namespace {
+
+// Roots in (0, 1) of a*t^2 + b*t + c.
+int rootsInside(double a, double b, double c, double out[2]) {
+  int n = 0;
+  if (std::fabs(a) < 1e-12) {
+    if (std::fabs(b) > 1e-12) out[n++] = -c / b;
+  } else {
+    double disc = b * b - 4 * a * c;
+    if (disc >= 0) {
+      double q = std::sqrt(disc);
+      out[n++] = (-b + q) / (2 * a);
+      out[n++] = (-b - q) / (2 * a);
+    }
+  }
+  int m = 0;
+  for (int i = 0; i < n; ++i)
+    if (out[i] > 0 && out[i] < 1) out[m++] = out[i];
+  return m;
+}
+
+double along(Point p, int axis) {
+  return axis ? p.y : p.x;
+}
+
+// The extrema of a curve inside it, where its derivative on an axis is zero.
+template <class Add>
+void addQuadExtrema(Point from, Point c, Point e, Add&& add) {
+  for (int axis = 0; axis < 2; ++axis) {
+    double p0 = along(from, axis), p1 = along(c, axis), p2 = along(e, axis);
+    double den = p0 - 2 * p1 + p2;
+    if (den == 0) continue;
+    double t = (p0 - p1) / den;
+    if (t > 0 && t < 1) {
+      double u = 1 - t;
+      add({u * u * from.x + 2 * u * t * c.x + t * t * e.x,
+           u * u * from.y + 2 * u * t * c.y + t * t * e.y});
+    }
+  }
+}
+
+template <class Add>
+void addCubicExtrema(Point from, Point c1, Point c2, Point e, Add&& add) {
+  for (int axis = 0; axis < 2; ++axis) {
+    double p0 = along(from, axis), p1 = along(c1, axis), p2 = along(c2, axis), p3 = along(e, axis);
+    double t[2];
+    int n = rootsInside(3 * (-p0 + 3 * p1 - 3 * p2 + p3), 6 * (p0 - 2 * p1 + p2), 3 * (p1 - p0), t);
+    for (int i = 0; i < n; ++i) {
+      double u = 1 - t[i], tt = t[i];
+      double b0 = u * u * u, b1 = 3 * u * u * tt, b2 = 3 * u * tt * tt, b3 = tt * tt * tt;
+      add({b0 * from.x + b1 * c1.x + b2 * c2.x + b3 * e.x,
+           b0 * from.y + b1 * c1.y + b2 * c2.y + b3 * e.y});
+    }
+  }
+}
+
+}  // namespace
+
 std::optional<display::Rect> pathBounds(const display::Path& path) {
   std::optional<display::Rect> box;
   auto add = [&](Point p) { box = display::unite(box, display::Rect{p.x, p.y, p.x, p.y}); };
-  // Roots in (0, 1) of a*t^2 + b*t + c.
-  auto roots = [](double a, double b, double c, double out[2]) {
-    int n = 0;
-    if (std::fabs(a) < 1e-12) {
-      if (std::fabs(b) > 1e-12) out[n++] = -c / b;
-    } else {
-      double disc = b * b - 4 * a * c;
-      if (disc >= 0) {
-        double q = std::sqrt(disc);
-        out[n++] = (-b + q) / (2 * a);
-        out[n++] = (-b - q) / (2 * a);
-      }
-    }
-    int m = 0;
-    for (int i = 0; i < n; ++i)
-      if (out[i] > 0 && out[i] < 1) out[m++] = out[i];
-    return m;
-  };
-  size_t pi = 0;
-  Point cur;
-  for (PathVerb v : path.verbs) {
-    switch (v) {
-      case PathVerb::Move:
-      case PathVerb::Line:
-        cur = path.points[pi++];
-        add(cur);
-        break;
-      case PathVerb::Quad: {
-        Point c = path.points[pi], e = path.points[pi + 1];
-        pi += 2;
-        add(e);
-        for (int axis = 0; axis < 2; ++axis) {
-          double p0 = axis ? cur.y : cur.x, p1 = axis ? c.y : c.x, p2 = axis ? e.y : e.x;
-          double den = p0 - 2 * p1 + p2;
-          if (den != 0) {
-            double t = (p0 - p1) / den;
-            if (t > 0 && t < 1) {
-              double u = 1 - t;
-              add({u * u * cur.x + 2 * u * t * c.x + t * t * e.x,
-                   u * u * cur.y + 2 * u * t * c.y + t * t * e.y});
-            }
-          }
-        }
-        cur = e;
-        break;
-      }
-      case PathVerb::Cubic: {
-        Point c1 = path.points[pi], c2 = path.points[pi + 1], e = path.points[pi + 2];
-        pi += 3;
-        add(e);
-        for (int axis = 0; axis < 2; ++axis) {
-          double p0 = axis ? cur.y : cur.x, p1 = axis ? c1.y : c1.x, p2 = axis ? c2.y : c2.x,
-                 p3 = axis ? e.y : e.x;
-          double t[2];
-          int n = roots(3 * (-p0 + 3 * p1 - 3 * p2 + p3), 6 * (p0 - 2 * p1 + p2), 3 * (p1 - p0), t);
-          for (int i = 0; i < n; ++i) {
-            double u = 1 - t[i], tt = t[i];
-            double b0 = u * u * u, b1 = 3 * u * u * tt, b2 = 3 * u * tt * tt, b3 = tt * tt * tt;
-            add({b0 * cur.x + b1 * c1.x + b2 * c2.x + b3 * e.x,
-                 b0 * cur.y + b1 * c1.y + b2 * c2.y + b3 * e.y});
-          }
-        }
-        cur = e;
-        break;
-      }
-      case PathVerb::Close:
-        break;
-    }
-  }
+  display::forEachSegment(path, [&](const display::PathSegment& s) {
+    add(s.to);
+    if (s.verb == PathVerb::Quad) addQuadExtrema(s.from, s.points[0], s.points[1], add);
+    if (s.verb == PathVerb::Cubic)
+      addCubicExtrema(s.from, s.points[0], s.points[1], s.points[2], add);
+  });
   return box;
 }
 
