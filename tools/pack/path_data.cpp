@@ -94,6 +94,186 @@ int argumentCount(char command) {
   }
 }
 
+constexpr const char* kStartWithMove = "path data must start with a moveto (M or m)";
+
+// Reads path data command by command: the command letter (or the repetition of the last one),
+// then its numbers, then the handler of its family draws it.
+class PathDataParser {
+ public:
+  explicit PathDataParser(std::string_view d) : d_(d), in_(d) {}
+
+  PathDataResult run() {
+    in_.skipSpaces();
+    while (!in_.atEnd()) {
+      if (!readCommand() || !readArguments()) return failed();
+      draw();
+      in_.skipSeparator();
+    }
+    if (!checkEnd()) return failed();
+    // Only pen moves draw nothing.
+    if (std::all_of(result_.path.verbs.begin(), result_.path.verbs.end(),
+                    [](PathVerb v) { return v == PathVerb::Move; }))
+      result_.path = {};
+    return std::move(result_);
+  }
+
+ private:
+  bool fail(size_t at, std::string message) {
+    result_.error = PathDataError{at, std::move(message)};
+    return false;
+  }
+  PathDataResult failed() {
+    result_.path = {};
+    return std::move(result_);
+  }
+
+  bool readCommand() {
+    const size_t at = in_.pos();
+    const char c = in_.peek();
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      if (argumentCount(c) < 0) return fail(at, std::string("unknown path command '") + c + "'");
+      command_ = c;
+      in_.advance();
+    } else if (in_.startsNumber()) {
+      if (command_ == 0) return fail(at, kStartWithMove);
+      if (command_ == 'Z' || command_ == 'z') return fail(at, "closepath takes no numbers");
+      // Implicit repetition; further pairs after a moveto are linetos.
+      if (command_ == 'M') command_ = 'L';
+      if (command_ == 'm') command_ = 'l';
+    } else {
+      return fail(at, std::string("unexpected '") + c + "' in path data");
+    }
+    if (result_.path.verbs.empty() && command_ != 'M' && command_ != 'm')
+      return fail(at, kStartWithMove);
+    upper_ = static_cast<char>(std::toupper(static_cast<unsigned char>(command_)));
+    relative_ = command_ != upper_;
+    return true;
+  }
+
+  bool readArguments() {
+    const int count = argumentCount(command_);
+    in_.skipSpaces();
+    for (int i = 0; i < count; ++i) {
+      const bool flag = upper_ == 'A' && (i == 3 || i == 4);
+      if (i > 0 && in_.skipSeparator() && !in_.startsNumber() && !flag)
+        return fail(in_.pos(), "expected a number after ','");
+      if (flag) {
+        auto f = in_.flag();
+        if (!f) return fail(in_.pos(), "expected an arc flag (0 or 1)");
+        args_[i] = *f ? 1 : 0;
+        continue;
+      }
+      std::optional<double> v = in_.number();
+      if (!v) {
+        if (in_.atEnd())
+          return fail(in_.pos(), std::string("'") + command_ + "' needs " + std::to_string(count) +
+                                     " numbers");
+        return fail(in_.pos(), std::string("bad number at '") + in_.peek() + "'");
+      }
+      args_[i] = *v;
+    }
+    return true;
+  }
+
+  void draw() {
+    base_ = relative_ ? current_ : Point{0, 0};
+    switch (upper_) {
+      case 'C':
+      case 'S':
+        drawCubic();
+        break;
+      case 'Q':
+      case 'T':
+        drawQuad();
+        break;
+      case 'A':
+        drawArc();
+        break;
+      default:
+        drawStraight();
+        break;
+    }
+    previous_ = upper_;
+  }
+
+  Point pointAt(int i) const { return {base_.x + args_[i], base_.y + args_[i + 1]}; }
+
+  // A smooth curve's first control mirrors the last one of a curve of its kind, else it is the
+  // pen.
+  Point reflected(char plain, char smooth) const {
+    if (previous_ != plain && previous_ != smooth) return current_;
+    return {2 * current_.x - lastControl_.x, 2 * current_.y - lastControl_.y};
+  }
+
+  void drawStraight() {
+    switch (upper_) {
+      case 'M':
+        current_ = start_ = pointAt(0);
+        out_.moveTo(current_);
+        return;
+      case 'L':
+        current_ = pointAt(0);
+        out_.lineTo(current_);
+        return;
+      case 'H':
+        current_.x = base_.x + args_[0];
+        out_.lineTo(current_);
+        return;
+      case 'V':
+        current_.y = base_.y + args_[0];
+        out_.lineTo(current_);
+        return;
+      case 'Z':
+        out_.close(start_);
+        current_ = start_;
+        return;
+    }
+  }
+
+  void drawCubic() {
+    const bool smooth = upper_ == 'S';
+    const Point c1 = smooth ? reflected('C', 'S') : pointAt(0);
+    const Point c2 = pointAt(smooth ? 0 : 2);
+    current_ = pointAt(smooth ? 2 : 4);
+    out_.cubicTo(c1, c2, current_);
+    lastControl_ = c2;
+  }
+
+  void drawQuad() {
+    const bool smooth = upper_ == 'T';
+    const Point c = smooth ? reflected('Q', 'T') : pointAt(0);
+    current_ = pointAt(smooth ? 0 : 2);
+    out_.quadTo(c, current_);
+    lastControl_ = c;
+  }
+
+  void drawArc() {
+    const Point to = pointAt(5);
+    out_.arcTo(current_, args_[0], args_[1], args_[2], args_[3] != 0, args_[4] != 0, to);
+    current_ = to;
+  }
+
+  // A trailing comma is left for nothing to follow.
+  bool checkEnd() {
+    if (d_.empty()) return true;
+    const size_t end = d_.find_last_not_of(" \t\r\n\f");
+    if (end != std::string_view::npos && d_[end] == ',')
+      return fail(end, "path data ends with ','");
+    return true;
+  }
+
+  std::string_view d_;
+  Scanner in_;
+  PathDataResult result_;
+  PathBuilder out_{result_.path};
+  char command_ = 0;
+  char upper_ = 0;
+  char previous_ = 0;  // the last command drawn, upper case, for the smooth curves' reflection
+  bool relative_ = false;
+  double args_[7] = {};
+  Point base_, current_, start_, lastControl_;
+};
+
 }  // namespace
 
 void appendArc(display::Path& path, Point from, double rx, double ry, double xAxisDegrees,
@@ -163,140 +343,7 @@ void appendArc(display::Path& path, Point from, double rx, double ry, double xAx
 }
 
 PathDataResult parsePathData(std::string_view d) {
-  PathDataResult result;
-  PathBuilder out(result.path);
-  Scanner in(d);
-  auto fail = [&](size_t at, std::string message) {
-    result.path = {};
-    result.error = PathDataError{at, std::move(message)};
-    return result;
-  };
-
-  Point current, start, lastControl;
-  char previous = 0;  // the last command drawn, upper case, for the smooth curves' reflection
-  char command = 0;
-  in.skipSpaces();
-  while (!in.atEnd()) {
-    size_t commandAt = in.pos();
-    char c = in.peek();
-    if (std::isalpha(static_cast<unsigned char>(c))) {
-      if (argumentCount(c) < 0)
-        return fail(commandAt, std::string("unknown path command '") + c + "'");
-      command = c;
-      in.advance();
-    } else if (in.startsNumber()) {
-      if (command == 0) return fail(commandAt, "path data must start with a moveto (M or m)");
-      if (command == 'Z' || command == 'z') return fail(commandAt, "closepath takes no numbers");
-      // Implicit repetition; further pairs after a moveto are linetos.
-      if (command == 'M') command = 'L';
-      if (command == 'm') command = 'l';
-    } else {
-      return fail(commandAt, std::string("unexpected '") + c + "' in path data");
-    }
-    if (result.path.verbs.empty() && command != 'M' && command != 'm')
-      return fail(commandAt, "path data must start with a moveto (M or m)");
-
-    char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
-    bool relative = command != upper;
-    double a[7];
-    int count = argumentCount(command);
-    in.skipSpaces();
-    for (int i = 0; i < count; ++i) {
-      if (i > 0 && in.skipSeparator() && !in.startsNumber() &&
-          !(upper == 'A' && (i == 3 || i == 4)))
-        return fail(in.pos(), "expected a number after ','");
-      std::optional<double> v;
-      if (upper == 'A' && (i == 3 || i == 4)) {
-        auto f = in.flag();
-        if (!f) return fail(in.pos(), "expected an arc flag (0 or 1)");
-        v = *f ? 1 : 0;
-      } else {
-        v = in.number();
-      }
-      if (!v) {
-        if (in.atEnd())
-          return fail(in.pos(),
-                      std::string("'") + command + "' needs " + std::to_string(count) + " numbers");
-        return fail(in.pos(), std::string("bad number at '") + in.peek() + "'");
-      }
-      a[i] = *v;
-    }
-    Point base = relative ? current : Point{0, 0};
-    auto pt = [&](int i) { return Point{base.x + a[i], base.y + a[i + 1]}; };
-    switch (upper) {
-      case 'M':
-        current = start = pt(0);
-        out.moveTo(current);
-        break;
-      case 'L':
-        current = pt(0);
-        out.lineTo(current);
-        break;
-      case 'H':
-        current.x = base.x + a[0];
-        out.lineTo(current);
-        break;
-      case 'V':
-        current.y = (relative ? current.y : 0) + a[0];
-        out.lineTo(current);
-        break;
-      case 'C': {
-        Point c1 = pt(0), c2 = pt(2);
-        current = pt(4);
-        out.cubicTo(c1, c2, current);
-        lastControl = c2;
-        break;
-      }
-      case 'S': {
-        Point c1 = previous == 'C' || previous == 'S'
-                       ? Point{2 * current.x - lastControl.x, 2 * current.y - lastControl.y}
-                       : current;
-        Point c2 = pt(0);
-        current = pt(2);
-        out.cubicTo(c1, c2, current);
-        lastControl = c2;
-        break;
-      }
-      case 'Q': {
-        Point c1 = pt(0);
-        current = pt(2);
-        out.quadTo(c1, current);
-        lastControl = c1;
-        break;
-      }
-      case 'T': {
-        Point c1 = previous == 'Q' || previous == 'T'
-                       ? Point{2 * current.x - lastControl.x, 2 * current.y - lastControl.y}
-                       : current;
-        current = pt(0);
-        out.quadTo(c1, current);
-        lastControl = c1;
-        break;
-      }
-      case 'A': {
-        Point to = pt(5);
-        out.arcTo(current, a[0], a[1], a[2], a[3] != 0, a[4] != 0, to);
-        current = to;
-        break;
-      }
-      case 'Z':
-        out.close(start);
-        current = start;
-        break;
-    }
-    previous = upper;
-    in.skipSeparator();
-  }
-  // A trailing comma is left for nothing to follow.
-  if (!d.empty()) {
-    size_t end = d.find_last_not_of(" \t\r\n\f");
-    if (end != std::string_view::npos && d[end] == ',') return fail(end, "path data ends with ','");
-  }
-  // Only pen moves draw nothing.
-  if (std::all_of(result.path.verbs.begin(), result.path.verbs.end(),
-                  [](PathVerb v) { return v == PathVerb::Move; }))
-    result.path = {};
-  return result;
+  return PathDataParser(d).run();
 }
 
 namespace {
