@@ -46,7 +46,7 @@ uint64_t fnv1a(const std::string& bytes) {
   return h;
 }
 
-// An assets folder: the fixture art, the system's Quicksand and a stand-in sound.
+// An assets folder: the fixture art, the bundled Quicksand and a stand-in sound.
 fs::path makeAssets(const fs::path& dir) {
   fs::path assets = dir / "assets";
   fs::copy(fs::path(PACK_FIXTURES) / "assets", assets, fs::copy_options::recursive);
