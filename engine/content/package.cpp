@@ -3,6 +3,7 @@
 // package costs no more than reading it once.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "engine/content/limits.h"
 #include "engine/content/loader.h"
 #include "engine/content/package_generated.h"
+#include "engine/display/path.h"
 
 namespace dressup::content {
 namespace {
@@ -22,21 +24,6 @@ namespace {
 namespace fb = dressup::pkg;
 using display::Library;
 using display::SymbolIndex;
-
-int pointsOf(fb::Verb verb) {
-  switch (verb) {
-    case fb::Verb::Move:
-    case fb::Verb::Line:
-      return 1;
-    case fb::Verb::Quad:
-      return 2;
-    case fb::Verb::Cubic:
-      return 3;
-    case fb::Verb::Close:
-      return 0;
-  }
-  return -1;
-}
 
 template <class E>
 bool validEnum(E e) {
@@ -47,59 +34,62 @@ bool sane(float v) {
   return std::isfinite(v) && std::fabs(v) <= kMaxMagnitude;
 }
 
-// Shape::flatten's segment count for a curve (Wang's bound at its default tolerance, at most
-// 1024), so that big curves count for the memory they will take once flattened.
-uint64_t curveSegments(double secondDifference, double degreeFactor) {
-  const double n = std::ceil(std::sqrt(degreeFactor * secondDifference / 0.25));
-  return n < 1 ? 1 : static_cast<uint64_t>(std::min(n, 1024.0));
-}
-
-double secondDifference(const fb::Vec2& a, const fb::Vec2& b, const fb::Vec2& c) {
-  const double dx = double(a.x()) - 2.0 * b.x() + c.x(), dy = double(a.y()) - 2.0 * b.y() + c.y();
-  return std::sqrt(dx * dx + dy * dy);
-}
-
-// Called on a checked path: verbs and points agree and it starts with a move.
+// The points Shape::flatten makes of a checked path (verbs and points agree, it starts with a
+// move, every point is finite), so that big curves count for the memory they will take.
 uint64_t flattenedPoints(const flatbuffers::Vector<fb::Verb>* verbs,
                          const flatbuffers::Vector<const fb::Vec2*>* points) {
   if (!verbs) return 0;
   uint64_t total = 0;
   uint32_t next = 0;
-  fb::Vec2 current, start;
-  for (fb::Verb verb : *verbs) {
-    switch (verb) {
-      case fb::Verb::Move:
-        start = current = *points->Get(next++);
+  display::PathPen pen;
+  std::array<display::Point, 3> taken;
+  auto count = [&total](const display::PathSegment& s) {
+    switch (s.verb) {
+      case display::PathVerb::Quad:
+        total += display::quadSegments(s.from, s.points[0], s.points[1]);
+        return;
+      case display::PathVerb::Cubic:
+        total += display::cubicSegments(s.from, s.points[0], s.points[1], s.points[2]);
+        return;
+      default:
         total += 1;
-        break;
-      case fb::Verb::Line:
-        current = *points->Get(next++);
-        total += 1;
-        break;
-      case fb::Verb::Quad: {
-        const fb::Vec2 &c = *points->Get(next), &p = *points->Get(next + 1);
-        total += curveSegments(secondDifference(current, c, p), 0.25);
-        current = p;
-        next += 2;
-        break;
-      }
-      case fb::Verb::Cubic: {
-        const fb::Vec2 &c1 = *points->Get(next), &c2 = *points->Get(next + 1),
-                       &p = *points->Get(next + 2);
-        total += curveSegments(
-            std::max(secondDifference(current, c1, c2), secondDifference(c1, c2, p)), 0.75);
-        current = p;
-        next += 3;
-        break;
-      }
-      case fb::Verb::Close:
-        current = start;
-        total += 1;
-        break;
+        return;
     }
+  };
+  for (fb::Verb verb : *verbs) {
+    const auto pathVerb = static_cast<display::PathVerb>(verb);
+    const size_t n = display::pointsOf(pathVerb);
+    for (size_t i = 0; i < n; ++i, ++next) {
+      const fb::Vec2* p = points->Get(next);
+      taken[i] = {p->x(), p->y()};
+    }
+    pen.take(pathVerb, std::span<const display::Point>(taken.data(), n), count);
   }
   return total;
 }
+
+// A view's own look is drawn behind all its children, so shapes that the art stacks between or
+// above placements cannot stay in it: each run of them moves into an anonymous child of its own,
+// placed where the run stood. Fed a state's items in order, this says where each one goes.
+class ShapeRuns {
+ public:
+  enum class Goes : uint8_t { Child, OwnLook, NewLifted, SameLifted };
+
+  Goes next(const fb::Item& item) {
+    if (item.placement()) {
+      seenPlacement_ = true;
+      inRun_ = false;
+      return Goes::Child;
+    }
+    if (!seenPlacement_) return Goes::OwnLook;
+    if (inRun_) return Goes::SameLifted;
+    inRun_ = true;
+    return Goes::NewLifted;
+  }
+
+ private:
+  bool seenPlacement_ = false, inRun_ = false;
+};
 
 std::string describeSymbol(uint32_t index, const fb::Symbol* symbol) {
   std::string s = "symbol " + std::to_string(index);
@@ -240,7 +230,7 @@ class Checker {
       if (!items) continue;
       if (!countItems(stateWhere, items->size())) return false;
       lookFlattened_ = 0;
-      bool seenPlacement = false, inRun = false;
+      ShapeRuns runs;
       for (uint32_t k = 0; k < items->size(); ++k) {
         const auto* item = items->Get(k);
         const Where itemWhere = stateWhere.at(k + 1);
@@ -249,14 +239,11 @@ class Checker {
         }
         if (item->shape()) {
           if (!checkShape(itemWhere, item->shape())) return false;
-          // A run of shapes above a placement becomes an anonymous view of its own.
-          if (seenPlacement && !inRun) ++lifted_;
-          inRun = seenPlacement;
+          if (runs.next(*item) == ShapeRuns::Goes::NewLifted) ++lifted_;
         } else if (item->placement()) {
           if (!checkPlacement(itemWhere, item->placement())) return false;
           children.push_back(item->placement()->symbol());
-          seenPlacement = true;
-          inRun = false;
+          runs.next(*item);
         } else {
           return fail(itemWhere, "is neither a shape nor a placement");
         }
@@ -334,14 +321,13 @@ class Checker {
     uint64_t needed = 0;
     for (uint32_t v = 0; v < verbCount; ++v) {
       const fb::Verb verb = verbs->Get(v);
-      const int n = pointsOf(verb);
-      if (n < 0) {
+      if (!validEnum(verb)) {
         return fail(where, "path verb " + std::to_string(v + 1) + " is unknown (" +
                                std::to_string(static_cast<int>(verb)) + ")");
       }
       if (v == 0 && verb != fb::Verb::Move)
         return fail(where, "the path does not start with a move");
-      needed += n;
+      needed += display::pointsOf(static_cast<display::PathVerb>(verb));
     }
     if (needed != pointCount) {
       return fail(where, "the path's verbs need " + std::to_string(needed) + " points, it has " +
@@ -477,16 +463,19 @@ class Checker {
       const auto* items = states->Get(s)->items();
       if (!items) continue;
       uint64_t sum = 0;
-      bool seenPlacement = false, inRun = false;
+      ShapeRuns runs;
       for (uint32_t k = 0; k < items->size() && sum <= kMaxTreeViews; ++k) {
         const auto* item = items->Get(k);
-        if (const auto* placement = item->placement()) {
-          sum += views_[placement->symbol()];
-          seenPlacement = true;
-          inRun = false;
-        } else {
-          if (seenPlacement && !inRun) ++sum;
-          inRun = seenPlacement;
+        switch (runs.next(*item)) {
+          case ShapeRuns::Goes::Child:
+            sum += views_[item->placement()->symbol()];
+            break;
+          case ShapeRuns::Goes::NewLifted:
+            ++sum;
+            break;
+          case ShapeRuns::Goes::OwnLook:
+          case ShapeRuns::Goes::SameLifted:
+            break;
         }
       }
       largest = std::max(largest, sum);
@@ -616,31 +605,30 @@ display::Placement toPlacement(const fb::Placement* placement) {
   return out;
 }
 
-// The runtime draws a view's own look behind all its children, so shapes that the art stacks
-// between or above placements move into anonymous one-state symbols placed where they stood.
 // Lifted symbols are appended to the library; indices, not references, survive that.
 display::StateDef convertState(const fb::State* state, Library& library) {
   display::StateDef out;
   std::vector<SymbolIndex> lifted;
-  bool ownLook = true, inRun = false;
+  ShapeRuns runs;
   if (const auto* items = state->items()) {
     for (const auto* item : *items) {
-      if (const auto* placement = item->placement()) {
-        out.children.push_back(toPlacement(placement));
-        ownLook = inRun = false;
-        continue;
-      }
-      if (ownLook) {
-        out.look.shapes.push_back(toShape(item->shape()));
-        continue;
-      }
-      if (!inRun) {
-        lifted.push_back(static_cast<SymbolIndex>(library.symbols.size()));
-        library.symbols.emplace_back().states.emplace_back();
-        display::Placement placement;
-        placement.symbol = lifted.back();
-        out.children.push_back(std::move(placement));
-        inRun = true;
+      switch (runs.next(*item)) {
+        case ShapeRuns::Goes::Child:
+          out.children.push_back(toPlacement(item->placement()));
+          continue;
+        case ShapeRuns::Goes::OwnLook:
+          out.look.shapes.push_back(toShape(item->shape()));
+          continue;
+        case ShapeRuns::Goes::NewLifted: {
+          lifted.push_back(static_cast<SymbolIndex>(library.symbols.size()));
+          library.symbols.emplace_back().states.emplace_back();
+          display::Placement placement;
+          placement.symbol = lifted.back();
+          out.children.push_back(std::move(placement));
+          break;
+        }
+        case ShapeRuns::Goes::SameLifted:
+          break;
       }
       library.symbols[lifted.back()].states[0].look.shapes.push_back(toShape(item->shape()));
     }

@@ -12,8 +12,12 @@ int segmentsFor(double secondDifference, double degreeFactor, double tolerance) 
   return static_cast<int>(std::min(n, static_cast<double>(kMaxCurveSegments)));
 }
 
+// The plain root of the squares is what packages have always been counted with, so the loader's
+// limits stay where they were; hypot only takes over where the squares overflow.
 double secondDifference(Point a, Point b, Point c) {
-  return std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y);
+  const double dx = a.x - 2 * b.x + c.x, dy = a.y - 2 * b.y + c.y;
+  const double root = std::sqrt(dx * dx + dy * dy);
+  return std::isfinite(root) ? root : std::hypot(dx, dy);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/display/geometry.h"
@@ -39,7 +40,8 @@ struct Path {
   }
 };
 
-// One piece of a path as it is drawn, with the pen's position before it spelt out.
+// One piece of a path as it is drawn, with the pen's position before it spelt out. Only the fields
+// that the verb uses hold its values.
 struct PathSegment {
   PathVerb verb = PathVerb::Move;
   Point from;                     // the pen before the segment (for a Move: unused)
@@ -63,38 +65,32 @@ class PathPen {
   // then the curve. `points` holds the verb's pointsOf(verb) points.
   template <class OnSegment>
   void take(PathVerb verb, std::span<const Point> points, OnSegment&& onSegment) {
+    if (verb > PathVerb::Close) return;  // not a verb
     const size_t count = pointsOf(verb);
     if (points.size() < count) return;
     for (size_t i = 0; i < count; ++i)
       if (!points[i].isFinite()) return;
-    PathSegment s;
+    PathSegment& s = segment_;
+    if (verb == PathVerb::Close) {
+      if (!hasCurrent_) return;
+      s.verb = verb;
+      s.from = current_;
+      s.to = current_ = start_;
+      onSegment(std::as_const(s));
+      return;
+    }
+    if (!hasCurrent_ || verb == PathVerb::Move) {
+      s.verb = PathVerb::Move;
+      s.points[0] = s.to = start_ = current_ = points[0];
+      hasCurrent_ = true;
+      onSegment(std::as_const(s));
+      if (verb == PathVerb::Move || verb == PathVerb::Line) return;
+    }
     s.verb = verb;
     for (size_t i = 0; i < count; ++i) s.points[i] = points[i];
-    switch (verb) {
-      case PathVerb::Move:
-        s.to = start_ = current_ = points[0];
-        hasCurrent_ = true;
-        onSegment(s);
-        return;
-      case PathVerb::Line:
-        if (!hasCurrent_) return take(PathVerb::Move, points, onSegment);
-        break;
-      case PathVerb::Quad:
-      case PathVerb::Cubic:
-        if (!hasCurrent_) take(PathVerb::Move, points.first(1), onSegment);
-        break;
-      case PathVerb::Close:
-        if (!hasCurrent_) return;
-        s.from = current_;
-        s.to = current_ = start_;
-        onSegment(s);
-        return;
-      default:
-        return;
-    }
     s.from = current_;
     s.to = current_ = points[count - 1];
-    onSegment(s);
+    onSegment(std::as_const(s));
   }
 
   bool hasCurrentPoint() const { return hasCurrent_; }
@@ -103,6 +99,7 @@ class PathPen {
  private:
   bool hasCurrent_ = false;
   Point current_, start_;
+  PathSegment segment_;  // filled anew for each segment, so that taking a verb clears nothing
 };
 
 // Calls onSegment(const PathSegment&) for each segment of the path, in order. A verb that lacks

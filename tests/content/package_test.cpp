@@ -139,8 +139,9 @@ pkg::ShapeT& shapeOf(pkg::PackageT& p, uint32_t symbol, int state, int item) {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// A chain of `length` symbols after the fixture's, each placing the next `fanOut` times.
-void appendChain(pkg::PackageT& p, int length, int fanOut) {
+// A chain of `length` symbols after the fixture's, each placing the next `fanOut` times, with a
+// shape above each placement when `shapesAbove`.
+void appendChain(pkg::PackageT& p, int length, int fanOut, bool shapesAbove = false) {
   const auto first = static_cast<uint32_t>(p.symbols.size());
   for (int i = 0; i < length; ++i) {
     auto symbol = fx::view("chain" + std::to_string(i), 1);
@@ -148,6 +149,7 @@ void appendChain(pkg::PackageT& p, int length, int fanOut) {
       for (int k = 0; k < fanOut; ++k) {
         symbol->states[0]->items.push_back(
             fx::placementItem("c" + std::to_string(k), first + i + 1));
+        if (shapesAbove) symbol->states[0]->items.push_back(fx::shapeItem(fx::rect(0, 0, 1, 1, 0)));
       }
     }
     p.symbols.push_back(std::move(symbol));
@@ -326,6 +328,20 @@ TEST(Checksum, IsXxh64) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusesBadPackage, ::testing::ValuesIn(kBadPackages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two placed twice per level: 16 levels fit the view limit, but a lifted child above each
+// placement takes the tree past it.
+TEST(ParsePackage, CountsLiftedChildrenAsViews) {
+  pkg::PackageT plain = fx::scenePackage();
+  appendChain(plain, 16, 2);
+  EXPECT_TRUE(parse(plain)) << parse(plain).error;
+  pkg::PackageT lifted = fx::scenePackage();
+  appendChain(lifted, 16, 2, /*shapesAbove=*/true);
+  const LoadResult result = parse(lifted);
+  EXPECT_FALSE(result);
+  EXPECT_NE(result.error.find("its tree would hold more than 250000 views"), std::string::npos)
+      << result.error;
+}
 
 // The body of a sealed package, changed by `edit` and sealed again: what a writer with a bug
 // would produce, as opposed to damage on the way.

@@ -46,6 +46,9 @@ TEST(PathSegments, SpellOutThePenAsTheDrawingReadsIt) {
       {"a verb with a point that is not finite is passed over",
        {{Move, Line, Move, Line}, {{0, 0}, {nan, 1}, {2, 2}, {3, 3}}},
        "M0,0 M2,2 L2,2>3,3 "},
+      {"a value that is no verb draws nothing",
+       {{static_cast<PathVerb>(9), Move, Line}, {{0, 0}, {1, 1}}},
+       "M0,0 L0,0>1,1 "},
       {"a move that is not finite leaves no current point",
        {{Move, Line, Line}, {{nan, 0}, {1, 1}, {2, 2}}},
        "M1,1 L1,1>2,2 "},
@@ -61,6 +64,8 @@ TEST(PathSegments, CurveBoundGrowsWithTheBendAndStaysInRange) {
   EXPECT_EQ(quadSegments({0, 0}, {50, 50}, {100, 0}, 1.0), 5);
   EXPECT_EQ(cubicSegments({0, 0}, {0, 1e9}, {1e9, 0}, {1, 1}), kMaxCurveSegments);
   EXPECT_EQ(cubicSegments({0, 0}, {inf, 0}, {0, 0}, {1, 1}), 1);
+  // Finite points whose second difference squares past the double range still bend hard.
+  EXPECT_EQ(quadSegments({0, 0}, {1e200, 0}, {0, 0}), kMaxCurveSegments);
 }
 
 }  // namespace

@@ -135,6 +135,15 @@ TEST(PathData, BoundsFollowCurveExtremaNotControlPoints) {
   auto quad = pathBounds(parsePathData("M0 0Q5 10 10 0").path);
   EXPECT_DOUBLE_EQ(quad->y1, 5);
   EXPECT_FALSE(pathBounds(display::Path{}));
+
+  // A curve right after a close starts from the closed subpath's start, (0, 0), not from (10, 0):
+  // its leftmost point is then at x -10 (from (10, 0) it would be -8).
+  using enum PathVerb;
+  const display::Path afterClose{{Move, Line, Close, Quad}, {{0, 0}, {10, 0}, {-20, 5}, {0, 10}}};
+  auto closed = pathBounds(afterClose);
+  ASSERT_TRUE(closed);
+  EXPECT_DOUBLE_EQ(closed->x0, -10);
+  EXPECT_DOUBLE_EQ(closed->y1, 10);
 }
 
 }  // namespace

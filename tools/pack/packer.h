@@ -40,12 +40,14 @@ struct PackReport {
   bool ok() const { return errors.empty(); }
 };
 
-// Reads, checks and writes both packages. On any error neither output is touched.
+// Reads, checks and writes both packages. An error in the art or the check touches neither
+// output; each output is then written whole or not at all, the scene first, so a failure to write
+// the wrapper leaves a new scene beside the old wrapper.
 PackReport packAssets(const PackOptions& options);
 
-// Writes through a temporary file in the same folder, renamed into place; on failure the
-// temporary is removed and `path` is left as it was.
-bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                         std::string& error);
+// Writes an output whole or not at all, through the shared file writer, after making its folder
+// if it is missing.
+bool writeOutputFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                     std::string& error);
 
 }  // namespace dressup::pack

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/display/path.h"
 #include "tools/pack/scanner.h"
 
 namespace dressup::pack {
@@ -93,6 +94,186 @@ int argumentCount(char command) {
   }
 }
 
+constexpr const char* kStartWithMove = "path data must start with a moveto (M or m)";
+
+// Reads path data command by command: the command letter (or the repetition of the last one),
+// then its numbers, then the handler of its family draws it.
+class PathDataParser {
+ public:
+  explicit PathDataParser(std::string_view d) : d_(d), in_(d) {}
+
+  PathDataResult run() {
+    in_.skipSpaces();
+    while (!in_.atEnd()) {
+      if (!readCommand() || !readArguments()) return failed();
+      draw();
+      in_.skipSeparator();
+    }
+    if (!checkEnd()) return failed();
+    // Only pen moves draw nothing.
+    if (std::all_of(result_.path.verbs.begin(), result_.path.verbs.end(),
+                    [](PathVerb v) { return v == PathVerb::Move; }))
+      result_.path = {};
+    return std::move(result_);
+  }
+
+ private:
+  bool fail(size_t at, std::string message) {
+    result_.error = PathDataError{at, std::move(message)};
+    return false;
+  }
+  PathDataResult failed() {
+    result_.path = {};
+    return std::move(result_);
+  }
+
+  bool readCommand() {
+    const size_t at = in_.pos();
+    const char c = in_.peek();
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      if (argumentCount(c) < 0) return fail(at, std::string("unknown path command '") + c + "'");
+      command_ = c;
+      in_.advance();
+    } else if (in_.startsNumber()) {
+      if (command_ == 0) return fail(at, kStartWithMove);
+      if (command_ == 'Z' || command_ == 'z') return fail(at, "closepath takes no numbers");
+      // Implicit repetition; further pairs after a moveto are linetos.
+      if (command_ == 'M') command_ = 'L';
+      if (command_ == 'm') command_ = 'l';
+    } else {
+      return fail(at, std::string("unexpected '") + c + "' in path data");
+    }
+    if (result_.path.verbs.empty() && command_ != 'M' && command_ != 'm')
+      return fail(at, kStartWithMove);
+    upper_ = static_cast<char>(std::toupper(static_cast<unsigned char>(command_)));
+    relative_ = command_ != upper_;
+    return true;
+  }
+
+  bool readArguments() {
+    const int count = argumentCount(command_);
+    in_.skipSpaces();
+    for (int i = 0; i < count; ++i) {
+      const bool flag = upper_ == 'A' && (i == 3 || i == 4);
+      if (i > 0 && in_.skipSeparator() && !in_.startsNumber() && !flag)
+        return fail(in_.pos(), "expected a number after ','");
+      if (flag) {
+        auto f = in_.flag();
+        if (!f) return fail(in_.pos(), "expected an arc flag (0 or 1)");
+        args_[i] = *f ? 1 : 0;
+        continue;
+      }
+      std::optional<double> v = in_.number();
+      if (!v) {
+        if (in_.atEnd())
+          return fail(in_.pos(), std::string("'") + command_ + "' needs " + std::to_string(count) +
+                                     " numbers");
+        return fail(in_.pos(), std::string("bad number at '") + in_.peek() + "'");
+      }
+      args_[i] = *v;
+    }
+    return true;
+  }
+
+  void draw() {
+    base_ = relative_ ? current_ : Point{0, 0};
+    switch (upper_) {
+      case 'C':
+      case 'S':
+        drawCubic();
+        break;
+      case 'Q':
+      case 'T':
+        drawQuad();
+        break;
+      case 'A':
+        drawArc();
+        break;
+      default:
+        drawStraight();
+        break;
+    }
+    previous_ = upper_;
+  }
+
+  Point pointAt(int i) const { return {base_.x + args_[i], base_.y + args_[i + 1]}; }
+
+  // A smooth curve's first control mirrors the last one of a curve of its kind, else it is the
+  // pen.
+  Point reflected(char plain, char smooth) const {
+    if (previous_ != plain && previous_ != smooth) return current_;
+    return {2 * current_.x - lastControl_.x, 2 * current_.y - lastControl_.y};
+  }
+
+  void drawStraight() {
+    switch (upper_) {
+      case 'M':
+        current_ = start_ = pointAt(0);
+        out_.moveTo(current_);
+        return;
+      case 'L':
+        current_ = pointAt(0);
+        out_.lineTo(current_);
+        return;
+      case 'H':
+        current_.x = base_.x + args_[0];
+        out_.lineTo(current_);
+        return;
+      case 'V':
+        current_.y = base_.y + args_[0];
+        out_.lineTo(current_);
+        return;
+      case 'Z':
+        out_.close(start_);
+        current_ = start_;
+        return;
+    }
+  }
+
+  void drawCubic() {
+    const bool smooth = upper_ == 'S';
+    const Point c1 = smooth ? reflected('C', 'S') : pointAt(0);
+    const Point c2 = pointAt(smooth ? 0 : 2);
+    current_ = pointAt(smooth ? 2 : 4);
+    out_.cubicTo(c1, c2, current_);
+    lastControl_ = c2;
+  }
+
+  void drawQuad() {
+    const bool smooth = upper_ == 'T';
+    const Point c = smooth ? reflected('Q', 'T') : pointAt(0);
+    current_ = pointAt(smooth ? 0 : 2);
+    out_.quadTo(c, current_);
+    lastControl_ = c;
+  }
+
+  void drawArc() {
+    const Point to = pointAt(5);
+    out_.arcTo(current_, args_[0], args_[1], args_[2], args_[3] != 0, args_[4] != 0, to);
+    current_ = to;
+  }
+
+  // A trailing comma is left for nothing to follow.
+  bool checkEnd() {
+    if (d_.empty()) return true;
+    const size_t end = d_.find_last_not_of(" \t\r\n\f");
+    if (end != std::string_view::npos && d_[end] == ',')
+      return fail(end, "path data ends with ','");
+    return true;
+  }
+
+  std::string_view d_;
+  Scanner in_;
+  PathDataResult result_;
+  PathBuilder out_{result_.path};
+  char command_ = 0;
+  char upper_ = 0;
+  char previous_ = 0;  // the last command drawn, upper case, for the smooth curves' reflection
+  bool relative_ = false;
+  double args_[7] = {};
+  Point base_, current_, start_, lastControl_;
+};
+
 }  // namespace
 
 void appendArc(display::Path& path, Point from, double rx, double ry, double xAxisDegrees,
@@ -162,214 +343,76 @@ void appendArc(display::Path& path, Point from, double rx, double ry, double xAx
 }
 
 PathDataResult parsePathData(std::string_view d) {
-  PathDataResult result;
-  PathBuilder out(result.path);
-  Scanner in(d);
-  auto fail = [&](size_t at, std::string message) {
-    result.path = {};
-    result.error = PathDataError{at, std::move(message)};
-    return result;
-  };
-
-  Point current, start, lastControl;
-  char previous = 0;  // the last command drawn, upper case, for the smooth curves' reflection
-  char command = 0;
-  in.skipSpaces();
-  while (!in.atEnd()) {
-    size_t commandAt = in.pos();
-    char c = in.peek();
-    if (std::isalpha(static_cast<unsigned char>(c))) {
-      if (argumentCount(c) < 0)
-        return fail(commandAt, std::string("unknown path command '") + c + "'");
-      command = c;
-      in.advance();
-    } else if (in.startsNumber()) {
-      if (command == 0) return fail(commandAt, "path data must start with a moveto (M or m)");
-      if (command == 'Z' || command == 'z') return fail(commandAt, "closepath takes no numbers");
-      // Implicit repetition; further pairs after a moveto are linetos.
-      if (command == 'M') command = 'L';
-      if (command == 'm') command = 'l';
-    } else {
-      return fail(commandAt, std::string("unexpected '") + c + "' in path data");
-    }
-    if (result.path.verbs.empty() && command != 'M' && command != 'm')
-      return fail(commandAt, "path data must start with a moveto (M or m)");
-
-    char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
-    bool relative = command != upper;
-    double a[7];
-    int count = argumentCount(command);
-    in.skipSpaces();
-    for (int i = 0; i < count; ++i) {
-      if (i > 0 && in.skipSeparator() && !in.startsNumber() &&
-          !(upper == 'A' && (i == 3 || i == 4)))
-        return fail(in.pos(), "expected a number after ','");
-      std::optional<double> v;
-      if (upper == 'A' && (i == 3 || i == 4)) {
-        auto f = in.flag();
-        if (!f) return fail(in.pos(), "expected an arc flag (0 or 1)");
-        v = *f ? 1 : 0;
-      } else {
-        v = in.number();
-      }
-      if (!v) {
-        if (in.atEnd())
-          return fail(in.pos(),
-                      std::string("'") + command + "' needs " + std::to_string(count) + " numbers");
-        return fail(in.pos(), std::string("bad number at '") + in.peek() + "'");
-      }
-      a[i] = *v;
-    }
-    Point base = relative ? current : Point{0, 0};
-    auto pt = [&](int i) { return Point{base.x + a[i], base.y + a[i + 1]}; };
-    switch (upper) {
-      case 'M':
-        current = start = pt(0);
-        out.moveTo(current);
-        break;
-      case 'L':
-        current = pt(0);
-        out.lineTo(current);
-        break;
-      case 'H':
-        current.x = base.x + a[0];
-        out.lineTo(current);
-        break;
-      case 'V':
-        current.y = (relative ? current.y : 0) + a[0];
-        out.lineTo(current);
-        break;
-      case 'C': {
-        Point c1 = pt(0), c2 = pt(2);
-        current = pt(4);
-        out.cubicTo(c1, c2, current);
-        lastControl = c2;
-        break;
-      }
-      case 'S': {
-        Point c1 = previous == 'C' || previous == 'S'
-                       ? Point{2 * current.x - lastControl.x, 2 * current.y - lastControl.y}
-                       : current;
-        Point c2 = pt(0);
-        current = pt(2);
-        out.cubicTo(c1, c2, current);
-        lastControl = c2;
-        break;
-      }
-      case 'Q': {
-        Point c1 = pt(0);
-        current = pt(2);
-        out.quadTo(c1, current);
-        lastControl = c1;
-        break;
-      }
-      case 'T': {
-        Point c1 = previous == 'Q' || previous == 'T'
-                       ? Point{2 * current.x - lastControl.x, 2 * current.y - lastControl.y}
-                       : current;
-        current = pt(0);
-        out.quadTo(c1, current);
-        lastControl = c1;
-        break;
-      }
-      case 'A': {
-        Point to = pt(5);
-        out.arcTo(current, a[0], a[1], a[2], a[3] != 0, a[4] != 0, to);
-        current = to;
-        break;
-      }
-      case 'Z':
-        out.close(start);
-        current = start;
-        break;
-    }
-    previous = upper;
-    in.skipSeparator();
-  }
-  // A trailing comma is left for nothing to follow.
-  if (!d.empty()) {
-    size_t end = d.find_last_not_of(" \t\r\n\f");
-    if (end != std::string_view::npos && d[end] == ',') return fail(end, "path data ends with ','");
-  }
-  // Only pen moves draw nothing.
-  if (std::all_of(result.path.verbs.begin(), result.path.verbs.end(),
-                  [](PathVerb v) { return v == PathVerb::Move; }))
-    result.path = {};
-  return result;
+  return PathDataParser(d).run();
 }
+
+namespace {
+
+// Roots in (0, 1) of a*t^2 + b*t + c.
+int rootsInside(double a, double b, double c, double out[2]) {
+  int n = 0;
+  if (std::fabs(a) < 1e-12) {
+    if (std::fabs(b) > 1e-12) out[n++] = -c / b;
+  } else {
+    double disc = b * b - 4 * a * c;
+    if (disc >= 0) {
+      double q = std::sqrt(disc);
+      out[n++] = (-b + q) / (2 * a);
+      out[n++] = (-b - q) / (2 * a);
+    }
+  }
+  int m = 0;
+  for (int i = 0; i < n; ++i)
+    if (out[i] > 0 && out[i] < 1) out[m++] = out[i];
+  return m;
+}
+
+double along(Point p, int axis) {
+  return axis ? p.y : p.x;
+}
+
+// The extrema of a curve inside it, where its derivative on an axis is zero.
+template <class Add>
+void addQuadExtrema(Point from, Point c, Point e, Add&& add) {
+  for (int axis = 0; axis < 2; ++axis) {
+    double p0 = along(from, axis), p1 = along(c, axis), p2 = along(e, axis);
+    double den = p0 - 2 * p1 + p2;
+    if (den == 0) continue;
+    double t = (p0 - p1) / den;
+    if (t > 0 && t < 1) {
+      double u = 1 - t;
+      add({u * u * from.x + 2 * u * t * c.x + t * t * e.x,
+           u * u * from.y + 2 * u * t * c.y + t * t * e.y});
+    }
+  }
+}
+
+template <class Add>
+void addCubicExtrema(Point from, Point c1, Point c2, Point e, Add&& add) {
+  for (int axis = 0; axis < 2; ++axis) {
+    double p0 = along(from, axis), p1 = along(c1, axis), p2 = along(c2, axis), p3 = along(e, axis);
+    double t[2];
+    int n = rootsInside(3 * (-p0 + 3 * p1 - 3 * p2 + p3), 6 * (p0 - 2 * p1 + p2), 3 * (p1 - p0), t);
+    for (int i = 0; i < n; ++i) {
+      double u = 1 - t[i], tt = t[i];
+      double b0 = u * u * u, b1 = 3 * u * u * tt, b2 = 3 * u * tt * tt, b3 = tt * tt * tt;
+      add({b0 * from.x + b1 * c1.x + b2 * c2.x + b3 * e.x,
+           b0 * from.y + b1 * c1.y + b2 * c2.y + b3 * e.y});
+    }
+  }
+}
+
+}  // namespace
 
 std::optional<display::Rect> pathBounds(const display::Path& path) {
   std::optional<display::Rect> box;
   auto add = [&](Point p) { box = display::unite(box, display::Rect{p.x, p.y, p.x, p.y}); };
-  // Roots in (0, 1) of a*t^2 + b*t + c.
-  auto roots = [](double a, double b, double c, double out[2]) {
-    int n = 0;
-    if (std::fabs(a) < 1e-12) {
-      if (std::fabs(b) > 1e-12) out[n++] = -c / b;
-    } else {
-      double disc = b * b - 4 * a * c;
-      if (disc >= 0) {
-        double q = std::sqrt(disc);
-        out[n++] = (-b + q) / (2 * a);
-        out[n++] = (-b - q) / (2 * a);
-      }
-    }
-    int m = 0;
-    for (int i = 0; i < n; ++i)
-      if (out[i] > 0 && out[i] < 1) out[m++] = out[i];
-    return m;
-  };
-  size_t pi = 0;
-  Point cur;
-  for (PathVerb v : path.verbs) {
-    switch (v) {
-      case PathVerb::Move:
-      case PathVerb::Line:
-        cur = path.points[pi++];
-        add(cur);
-        break;
-      case PathVerb::Quad: {
-        Point c = path.points[pi], e = path.points[pi + 1];
-        pi += 2;
-        add(e);
-        for (int axis = 0; axis < 2; ++axis) {
-          double p0 = axis ? cur.y : cur.x, p1 = axis ? c.y : c.x, p2 = axis ? e.y : e.x;
-          double den = p0 - 2 * p1 + p2;
-          if (den != 0) {
-            double t = (p0 - p1) / den;
-            if (t > 0 && t < 1) {
-              double u = 1 - t;
-              add({u * u * cur.x + 2 * u * t * c.x + t * t * e.x,
-                   u * u * cur.y + 2 * u * t * c.y + t * t * e.y});
-            }
-          }
-        }
-        cur = e;
-        break;
-      }
-      case PathVerb::Cubic: {
-        Point c1 = path.points[pi], c2 = path.points[pi + 1], e = path.points[pi + 2];
-        pi += 3;
-        add(e);
-        for (int axis = 0; axis < 2; ++axis) {
-          double p0 = axis ? cur.y : cur.x, p1 = axis ? c1.y : c1.x, p2 = axis ? c2.y : c2.x,
-                 p3 = axis ? e.y : e.x;
-          double t[2];
-          int n = roots(3 * (-p0 + 3 * p1 - 3 * p2 + p3), 6 * (p0 - 2 * p1 + p2), 3 * (p1 - p0), t);
-          for (int i = 0; i < n; ++i) {
-            double u = 1 - t[i], tt = t[i];
-            double b0 = u * u * u, b1 = 3 * u * u * tt, b2 = 3 * u * tt * tt, b3 = tt * tt * tt;
-            add({b0 * cur.x + b1 * c1.x + b2 * c2.x + b3 * e.x,
-                 b0 * cur.y + b1 * c1.y + b2 * c2.y + b3 * e.y});
-          }
-        }
-        cur = e;
-        break;
-      }
-      case PathVerb::Close:
-        break;
-    }
-  }
+  display::forEachSegment(path, [&](const display::PathSegment& s) {
+    add(s.to);
+    if (s.verb == PathVerb::Quad) addQuadExtrema(s.from, s.points[0], s.points[1], add);
+    if (s.verb == PathVerb::Cubic)
+      addCubicExtrema(s.from, s.points[0], s.points[1], s.points[2], add);
+  });
   return box;
 }
 
