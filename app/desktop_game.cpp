@@ -1,6 +1,7 @@
 #include "app/desktop_game.h"
 
 #include "app/next_views.h"
+#include "app/renderer_options.h"
 
 #include <cstdio>
 #include <string>
@@ -32,7 +33,7 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
   }
   display::Stage stage;
   display::EventLoop loop(stage);
-  render::Renderer renderer({.cacheCeilingBytes = desktop->memoryForLooks()});
+  render::Renderer renderer(desktopRendererOptions(desktop->memoryForLooks()));
   platform::Services services = desktop->services();
   stage.setDiagnostics([&services](std::string_view line) { services.log.write(line); });
   content::setLoadFailureSink(platform::sdl::stderrLines("dressup: the content did not load: "));

@@ -3,12 +3,16 @@
 // drawn after every change as the real loop draws, and warmed between events where the renderer
 // can. Prints one JSON line per size: medians over the runs of the median, 99th percentile and
 // longest frame, of the frames over 16.7 ms, and of the first frame after the press on play.
-// Usage: game_frames_bench [RUNS] [WxH ...]   (default 5 runs, 1920x1080 and 3840x2160)
+// With --digests it plays once per size and prints a digest of every frame drawn instead, for
+// checking that two builds draw the same pixels.
+// Usage: game_frames_bench [--digests] [RUNS] [WxH ...]   (default 5 runs, 1920x1080 and 3840x2160)
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +22,9 @@
 #include "engine/render/renderer.h"
 #ifdef DRESSUP_BENCH_WARMS
 #include "app/next_views.h"
+#endif
+#ifdef DRESSUP_BENCH_DESKTOP_OPTIONS
+#include "app/renderer_options.h"
 #endif
 #include "tools/play/session.h"
 
@@ -31,6 +38,7 @@ constexpr TimeMs kIdleSliceMs = 4;
 
 struct Run {
   std::vector<double> frames;
+  std::vector<uint64_t> digests;  // of each frame drawn, when asked for
   double afterPlay = 0;
   size_t cacheBytes = 0;
 };
@@ -41,7 +49,17 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
 }
 
-Run playOnce(int w, int h) {
+// FNV-1a over the visible bytes of each row: the padding at a row's end is not part of a frame.
+uint64_t digestOf(const render::Image& image) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (int y = 0; y < image.height(); ++y) {
+    const uint8_t* row = image.pixels() + static_cast<size_t>(y) * image.stride();
+    for (int i = 0; i < image.width() * 4; ++i) h = (h ^ row[i]) * 0x100000001b3ull;
+  }
+  return h;
+}
+
+Run playOnce(int w, int h, bool digests) {
   std::error_code error;
   play::SessionOptions options;
   options.content =
@@ -50,7 +68,12 @@ Run playOnce(int w, int h) {
   play::Session session(options);
   session.settle();
   display::EventLoop& loop = session.loop();
+#ifdef DRESSUP_BENCH_DESKTOP_OPTIONS
+  render::Renderer renderer(
+      app::desktopRendererOptions(render::RendererOptions{}.cacheCeilingBytes));
+#else
   render::Renderer renderer;
+#endif
   render::Image frame(w, h);
   bench::ScriptedPlayer player(loop.now() + kGameMs, 600, 30);
   Run run;
@@ -62,6 +85,7 @@ Run playOnce(int w, int h) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!drew) return;
     run.frames.push_back(ms);
+    if (digests) run.digests.push_back(digestOf(frame));
     if (afterPlayPending) run.afterPlay = ms, afterPlayPending = false;
   };
   TimeMs due = loop.now();
@@ -94,9 +118,12 @@ Run playOnce(int w, int h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  int first = 1;
+  const bool digests = argc > 1 && std::strcmp(argv[1], "--digests") == 0;
+  if (digests) ++first;
+  const int runs = digests ? 1 : argc > first ? std::max(1, std::atoi(argv[first++])) : 5;
   std::vector<std::string> sizes;
-  for (int i = 2; i < argc; ++i) sizes.emplace_back(argv[i]);
+  for (int i = first; i < argc; ++i) sizes.emplace_back(argv[i]);
   if (sizes.empty()) sizes = {"1920x1080", "3840x2160"};
   for (const std::string& size : sizes) {
     int w = 0, h = 0;
@@ -104,9 +131,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "game_frames_bench: bad size %s\n", size.c_str());
       return 2;
     }
+    if (digests) {
+      const Run run = playOnce(w, h, true);
+      for (size_t i = 0; i < run.digests.size(); ++i)
+        std::printf("%s %zu %016llx\n", size.c_str(), i,
+                    static_cast<unsigned long long>(run.digests[i]));
+      continue;
+    }
     std::vector<double> p50, p99, longest, over, afterPlay, frames, cache;
     for (int r = 0; r < runs; ++r) {
-      Run run = playOnce(w, h);
+      Run run = playOnce(w, h, false);
       p50.push_back(percentile(run.frames, 0.5));
       p99.push_back(percentile(run.frames, 0.99));
       longest.push_back(percentile(run.frames, 1));

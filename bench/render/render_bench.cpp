@@ -21,6 +21,9 @@
 #ifdef DRESSUP_BENCH_WARMS
 #include "app/next_views.h"
 #endif
+#ifdef DRESSUP_BENCH_DESKTOP_OPTIONS
+#include "app/renderer_options.h"
+#endif
 #include "tools/play/session.h"
 
 #ifdef DRESSUP_BENCH_WITH_RSVG
@@ -30,6 +33,15 @@
 
 namespace dressup::render {
 namespace {
+
+// The desktop program's renderer options, where the tree has them.
+RendererOptions benchOptions() {
+#ifdef DRESSUP_BENCH_DESKTOP_OPTIONS
+  return app::desktopRendererOptions(RendererOptions{}.cacheCeilingBytes);
+#else
+  return {};
+#endif
+}
 
 std::filesystem::path contentFile() {
   std::error_code error;
@@ -120,7 +132,7 @@ void BM_CopyFrame(benchmark::State& state) {
 void BM_WarmFullRedraw(benchmark::State& state) {
   Screen& screen = Screen::get(state.range(0), state.range(1));
   if (!screen.ok()) return state.SkipWithError("no game content");
-  Renderer renderer;
+  Renderer renderer(benchOptions());
   Image frame(state.range(0), state.range(1));
   renderer.drawFrame(screen.stage(), frame);
   size_t rasterised = 0;
@@ -138,7 +150,7 @@ void BM_ColdFirstFrame(benchmark::State& state) {
   if (!screen.ok()) return state.SkipWithError("no game content");
   size_t bytes = 0, rasterised = 0;
   for (auto _ : state) {
-    Renderer renderer;
+    Renderer renderer(benchOptions());
     Image frame(state.range(0), state.range(1));
     rasterised = renderer.drawFrame(screen.stage(), frame).looksRasterised;
     bytes = renderer.cacheBytes();
@@ -151,7 +163,7 @@ void BM_ColdFirstFrame(benchmark::State& state) {
 void BM_DragFrame(benchmark::State& state) {
   Screen& screen = Screen::get(state.range(0), state.range(1));
   if (!screen.ok() || !screen.startDrag()) return state.SkipWithError("no item to drag");
-  Renderer renderer;
+  Renderer renderer(benchOptions());
   Image frame(state.range(0), state.range(1));
   renderer.drawFrame(screen.stage(), frame);
   screen.dragStep();
@@ -171,7 +183,7 @@ void BM_DragFrame(benchmark::State& state) {
 void BM_IdleFrame(benchmark::State& state) {
   Screen& screen = Screen::get(state.range(0), state.range(1));
   if (!screen.ok()) return state.SkipWithError("no game content");
-  Renderer renderer;
+  Renderer renderer(benchOptions());
   Image frame(state.range(0), state.range(1));
   renderer.drawFrame(screen.stage(), frame);
   size_t drawn = 0;
@@ -188,7 +200,7 @@ void BM_FirstFrameAfterPlay(benchmark::State& state) {
   for (auto _ : state) {
     auto session = newSession(w, h);
     if (!session->sceneRoot()) return state.SkipWithError("no game content");
-    Renderer renderer;
+    Renderer renderer(benchOptions());
     Image frame(w, h);
     // The intro as the player sees it, a second in.
     renderer.drawFrame(session->stage(), frame);
@@ -263,13 +275,13 @@ void BM_ColdScreenOurs(benchmark::State& state) {
   FlatScreen& screen = FlatScreen::get(w, h);
   if (screen.svg.empty()) return state.SkipWithError("no game content");
   for (auto _ : state) {
-    Renderer renderer;
+    Renderer renderer(benchOptions());
     Image frame(w, h);
     renderer.drawFrame(screen.session->stage(), frame);
     benchmark::DoNotOptimize(frame.pixels());
   }
   // The two pictures, compared: root mean square of the channel differences, in 0..255.
-  Renderer renderer;
+  Renderer renderer(benchOptions());
   Image frame(w, h);
   renderer.drawFrame(screen.session->stage(), frame);
   std::vector<uint32_t> peer = rsvgPicture(screen.svg, w, h);

@@ -1,6 +1,7 @@
 #include "engine/platform/pixels.h"
 #include "engine/render/cairo_handles.h"
 #include "engine/render/png_writer.h"
+#include "engine/render/raster_memory.h"
 
 namespace dressup::render {
 namespace {
@@ -12,9 +13,21 @@ constexpr int kMaxSide = 32767;
 
 Image::Image(int width, int height) : impl_(std::make_unique<Impl>()) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) width = height = 0;
-  impl_->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  impl_->surface = newRaster(width, height);
   impl_->width = width;
   impl_->height = height;
+}
+
+Image Image::over(uint8_t* pixels, int width, int height, int stride) {
+  Image image(0, 0);
+  if (!pixels || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return image;
+  SurfacePtr s(
+      cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return image;
+  image.impl_->surface = std::move(s);
+  image.impl_->width = width;
+  image.impl_->height = height;
+  return image;
 }
 
 Image::~Image() = default;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/look_painter.h"
+#include "engine/render/raster_memory.h"
 
 namespace dressup::render {
 namespace {
@@ -184,7 +185,7 @@ bool LookCache::admit(CachedLook& entry, bool evict) {
 
 LookCache::Raster LookCache::paint(const LookKey& key, const IntRect& box) {
   Raster out;
-  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width, box.height));
+  SurfacePtr s = newRaster(box.width, box.height);
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return out;
   {
     ContextPtr cr(cairo_create(s.get()));
@@ -199,14 +200,41 @@ LookCache::Raster LookCache::paint(const LookKey& key, const IntRect& box) {
   return out;
 }
 
+int LookCache::bandRows(const IntRect& box) {
+  // Few and tall bands: each repeats the look's path work.
+  constexpr long long kBandedArea = 512 * 512;
+  constexpr int kMaxBands = 8;
+  const long long area = static_cast<long long>(box.width) * box.height;
+  const int bands = static_cast<int>(std::clamp<long long>(area / kBandedArea, 1, kMaxBands));
+  return std::max(1, (box.height + bands - 1) / bands);
+}
+
+int LookCache::bandCount(const IntRect& box) {
+  const int rows = bandRows(box);
+  return std::max(1, (box.height + rows - 1) / rows);
+}
+
+uint32_t LookCache::bandsOfRows(const IntRect& box, int firstRow, int rows) {
+  firstRow = std::max(firstRow, 0);
+  const int end = std::min(firstRow + rows, box.height);
+  if (end <= firstRow) return 0;
+  const int per = bandRows(box);
+  uint32_t out = 0;
+  for (int b = firstRow / per; b <= (end - 1) / per; ++b) out |= 1u << b;
+  return out;
+}
+
 SurfacePtr LookCache::blankRaster(const IntRect& box) {
-  SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.width, box.height));
+  SurfacePtr s = newRaster(box.width, box.height);
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   return s;
 }
 
-void LookCache::paintRows(cairo_surface_t* raster, const LookKey& key, const IntRect& box,
-                          int firstRow, int rows) {
+void LookCache::paintBand(cairo_surface_t* raster, const LookKey& key, const IntRect& box,
+                          int bandIndex) {
+  const int firstRow = bandIndex * bandRows(box);
+  const int rows = std::min(bandRows(box), box.height - firstRow);
+  if (rows <= 0) return;
   // A surface of its own over the band's rows: painters of other bands share no cairo object.
   const int stride = cairo_image_surface_get_stride(raster);
   SurfacePtr band(cairo_image_surface_create_for_data(
@@ -223,8 +251,31 @@ void LookCache::paintRows(cairo_surface_t* raster, const LookKey& key, const Int
   cairo_surface_flush(band.get());
 }
 
-IntRect LookCache::coreOf(cairo_surface_t* raster) {
-  return opaqueCore(raster);
+IntRect LookCache::coreOf(cairo_surface_t* raster, const IntRect& box, uint32_t bandsPainted) {
+  const int bands = bandCount(box), per = bandRows(box);
+  int bestFirst = 0, bestCount = 0;
+  for (int b = 0; b < bands;) {
+    if (!(bandsPainted & (1u << b))) {
+      ++b;
+      continue;
+    }
+    int e = b;
+    while (e < bands && (bandsPainted & (1u << e))) ++e;
+    if (e - b > bestCount) bestFirst = b, bestCount = e - b;
+    b = e;
+  }
+  if (bestCount == 0) return {};
+  if (bestCount == bands) return opaqueCore(raster);
+  const int firstRow = bestFirst * per;
+  const int rows = std::min(bestCount * per, box.height - firstRow);
+  const int stride = cairo_image_surface_get_stride(raster);
+  SurfacePtr run(cairo_image_surface_create_for_data(
+      cairo_image_surface_get_data(raster) + static_cast<size_t>(firstRow) * stride,
+      CAIRO_FORMAT_ARGB32, box.width, rows, stride));
+  if (cairo_surface_status(run.get()) != CAIRO_STATUS_SUCCESS) return {};
+  IntRect core = opaqueCore(run.get());
+  if (core.width > 0) core.y += firstRow;
+  return core;
 }
 
 cairo_surface_t* LookCache::store(const LookKey& key, CachedLook& entry, Raster raster) {
@@ -233,13 +284,10 @@ cairo_surface_t* LookCache::store(const LookKey& key, CachedLook& entry, Raster 
     entry.pixelBytes = 0;
     return nullptr;
   }
-  entry.core = raster.core;
-  if (entry.core.width > 0) {
-    entry.opaque.reset(cairo_image_surface_create_for_data(
-        cairo_image_surface_get_data(raster.surface.get()), CAIRO_FORMAT_RGB24, entry.box.width,
-        entry.box.height, cairo_image_surface_get_stride(raster.surface.get())));
-  }
   entry.surface = std::move(raster.surface);
+  entry.bandsPainted = raster.bands & allBands(entry.box);
+  pixelsPainted_ += pixelsIn(entry.box, entry.bandsPainted);
+  setCore(entry, raster.core);
   rasterLru_.push_front(key);
   entry.rasterLru = rasterLru_.begin();
   ++rasterised_;
@@ -255,10 +303,37 @@ cairo_surface_t* LookCache::surface(const LookKey& key, CachedLook& entry, bool 
   return store(key, entry, paint(key, entry.box));
 }
 
+void LookCache::addBands(CachedLook& entry, uint32_t bands, const IntRect& core) {
+  if (!entry.surface) return;
+  const uint32_t added = bands & allBands(entry.box) & ~entry.bandsPainted;
+  pixelsPainted_ += pixelsIn(entry.box, added);
+  entry.bandsPainted |= added;
+  if (entry.opaque) cairo_surface_mark_dirty(entry.opaque.get());
+  setCore(entry, core);
+}
+
+size_t LookCache::pixelsIn(const IntRect& box, uint32_t bands) {
+  const int per = bandRows(box);
+  size_t rows = 0;
+  for (int b = 0; b < bandCount(box); ++b)
+    if (bands & (1u << b)) rows += static_cast<size_t>(std::min(per, box.height - b * per));
+  return rows * static_cast<size_t>(box.width);
+}
+
+void LookCache::setCore(CachedLook& entry, const IntRect& core) {
+  entry.core = core;
+  if (core.width > 0 && !entry.opaque) {
+    entry.opaque.reset(cairo_image_surface_create_for_data(
+        cairo_image_surface_get_data(entry.surface.get()), CAIRO_FORMAT_RGB24, entry.box.width,
+        entry.box.height, cairo_image_surface_get_stride(entry.surface.get())));
+  }
+}
+
 void LookCache::dropRaster(CachedLook& entry) {
   if (!entry.surface) return;
   entry.opaque.reset();  // shares the raster's memory: goes first
   entry.core = {};
+  entry.bandsPainted = 0;
   entry.surface.reset();
   rasterLru_.erase(entry.rasterLru);
   bytes_ -= entry.pixelBytes;

@@ -56,7 +56,10 @@ struct CachedLook {
   IntRect core;
   SurfacePtr opaque;
   size_t pixelBytes = 0;  // of `surface`, or held for it while it is painted; else 0
-  uint64_t lastUse = 0;   // the use (frame) that last found it
+  // The bands of rows of `surface` painted so far (bit i: band i); a large look's other bands
+  // are painted into the same raster when a frame first shows them.
+  uint32_t bandsPainted = 0;
+  uint64_t lastUse = 0;  // the use (frame) that last found it
   std::list<LookKey>::iterator lru;
   std::list<LookKey>::iterator rasterLru;  // valid while `surface` is set
 };
@@ -91,30 +94,43 @@ class LookCache {
   struct Raster {
     SurfacePtr surface;
     IntRect core;
+    uint32_t bands = ~0u;  // those painted
   };
   bool admit(CachedLook& entry, bool evict);
   static Raster paint(const LookKey& key, const IntRect& box);
   // paint() in parts, for large looks: a cleared raster, then bands of its rows painted each on
-  // its own (at once on several threads), then its opaque core.
+  // its own (at once on several threads, or in later frames), then its opaque core. The bands
+  // depend on the look's size alone, and a band comes out the same whenever it is painted.
+  static int bandCount(const IntRect& box);  // 1: painted whole
+  static int bandRows(const IntRect& box);
+  static uint32_t allBands(const IntRect& box) { return (2u << (bandCount(box) - 1)) - 1; }
+  // The bands that rows [firstRow, firstRow + rows) of the raster fall in.
+  static uint32_t bandsOfRows(const IntRect& box, int firstRow, int rows);
   static SurfacePtr blankRaster(const IntRect& box);
-  static void paintRows(cairo_surface_t* raster, const LookKey& key, const IntRect& box,
-                        int firstRow, int rows);
-  static IntRect coreOf(cairo_surface_t* raster);
+  static void paintBand(cairo_surface_t* raster, const LookKey& key, const IntRect& box, int band);
+  // An opaque rectangle within the longest run of painted bands.
+  static IntRect coreOf(cairo_surface_t* raster, const IntRect& box, uint32_t bandsPainted);
   cairo_surface_t* store(const LookKey& key, CachedLook& entry, Raster raster);
+  // Bands painted into an entry's kept raster, and its core found anew.
+  void addBands(CachedLook& entry, uint32_t bands, const IntRect& core);
 
   size_t bytes() const { return bytes_; }            // of the rasters, which the budget bounds
   size_t rasterised() const { return rasterised_; }  // total cache misses
+  size_t pixelsPainted() const { return pixelsPainted_; }  // total, into kept rasters
   size_t entries() const { return entries_.size(); }
 
  private:
   // Frees room for `incoming` more bytes without touching the current use; false if it cannot.
   bool makeRoom(size_t incoming);
   void dropRaster(CachedLook& entry);
+  void setCore(CachedLook& entry, const IntRect& core);
+  static size_t pixelsIn(const IntRect& box, uint32_t bands);
   void trimEntries();  // keeps the number of boxes bounded
 
   size_t budget_;
   size_t bytes_ = 0;
   size_t rasterised_ = 0;
+  size_t pixelsPainted_ = 0;
   uint64_t use_ = 1;
   std::unordered_map<LookKey, CachedLook, LookKeyHash> entries_;
   std::list<LookKey> lru_;        // every entry; front: most recent

@@ -85,7 +85,7 @@ struct Renderer::Impl {
   static size_t budgetFor(const RendererOptions& o, int width, int height) {
     if (o.cacheBudgetBytes) return o.cacheBudgetBytes;
     const double frame = 4.0 * width * height;
-    const size_t wanted = std::max(kMinCacheBytes, static_cast<size_t>(o.cacheFrames * frame));
+    const size_t wanted = std::max(o.cacheFloorBytes, static_cast<size_t>(o.cacheFrames * frame));
     return std::min(wanted, std::max<size_t>(o.cacheCeilingBytes, 1));
   }
 
@@ -155,98 +155,144 @@ struct Renderer::Impl {
     cairo_fill(cr);
   }
 
-  // Rasterises the looks from `first` on that meet the region and are not cached yet, several at
-  // once: a cold frame costs what its largest look costs, not the sum.
+  // Rasterises what the looks from `first` on need for the region and is not cached yet, several
+  // at once: a cold frame costs what its largest look costs, not the sum. A large look is painted
+  // in bands of rows, each its own task, so that it does not hold up the rest; only the bands
+  // the region shows are painted, the others when a later frame shows them.
   void paintMissing(const std::vector<DrawnLook>& looks, size_t first,
                     const std::vector<IntRect>& region) {
     struct Job {
       const LookKey* key;
       CachedLook* entry;
+      uint32_t bands;  // to paint; all of them for a look painted whole
+      bool kept;       // into the kept raster of an entry
+      LookCache::Raster raster;
     };
     std::vector<Job> jobs;
     for (size_t i = first; i < looks.size(); ++i) {
-      bool meets = false;
-      for (const IntRect& r : region) meets = meets || overlaps(r, looks[i].box);
-      if (!meets) continue;
+      const IntRect& box = looks[i].box;
+      uint32_t needed = 0;
+      for (const IntRect& r : region) {
+        const IntRect seen = intersect(r, box);
+        if (!isEmpty(seen)) needed |= LookCache::bandsOfRows(box, seen.y - box.y, seen.height);
+      }
+      if (!needed) continue;
       CachedLook& entry = cache.find(looks[i].placement.key);
-      if (cache.admit(entry, true)) jobs.push_back({&looks[i].placement.key, &entry});
+      if (entry.surface) {
+        if (const uint32_t missing = needed & ~entry.bandsPainted)
+          jobs.push_back({&looks[i].placement.key, &entry, missing, true, {}});
+      } else if (cache.admit(entry, true)) {
+        jobs.push_back({&looks[i].placement.key, &entry, needed, false, {}});
+      }
     }
     if (jobs.empty()) return;
+    auto area = [](const IntRect& r) { return static_cast<long long>(r.width) * r.height; };
     // The largest first, so that no painter is left with a big one at the end.
-    std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
-      return static_cast<long long>(a.entry->box.width) * a.entry->box.height >
-             static_cast<long long>(b.entry->box.width) * b.entry->box.height;
-    });
-    // A large look is painted in bands of rows, each its own task, so that it does not hold up
-    // the rest (each band repeats the look's path work: few and tall ones). The bands depend on
-    // the look's size alone, so its pixels come out the same whenever it is painted.
-    constexpr long long kBandedArea = 512 * 512;
-    constexpr int kMaxBands = 8;
+    std::sort(jobs.begin(), jobs.end(),
+              [&](const Job& a, const Job& b) { return area(a.entry->box) > area(b.entry->box); });
     struct Task {
       size_t job;
-      int firstRow, rows;  // rows 0: the whole look
+      int band;  // -1: the whole look
     };
-    auto area = [](const IntRect& r) { return static_cast<long long>(r.width) * r.height; };
-    auto bandsOf = [&](const IntRect& box) {
-      return area(box) < kBandedArea
-                 ? 1
-                 : static_cast<int>(std::min<long long>(kMaxBands, area(box) / kBandedArea));
-    };
-    std::vector<LookCache::Raster> rasters(jobs.size());
     std::vector<Task> tasks;
+    long long total = 0;
     for (size_t i = 0; i < jobs.size(); ++i) {
-      const IntRect& box = jobs[i].entry->box;
-      const int bands = bandsOf(box);
-      if (bands <= 1) {
-        tasks.push_back({i, 0, 0});
+      Job& job = jobs[i];
+      const IntRect& box = job.entry->box;
+      total += area(box);
+      if (LookCache::bandCount(box) == 1) {
+        tasks.push_back({i, -1});
         continue;
       }
-      rasters[i].surface = LookCache::blankRaster(box);
-      if (!rasters[i].surface) continue;
-      const int rows = (box.height + bands - 1) / bands;
-      for (int y = 0; y < box.height; y += rows)
-        tasks.push_back({i, y, std::min(rows, box.height - y)});
+      if (!job.kept) {
+        job.raster.surface = LookCache::blankRaster(box);
+        if (!job.raster.surface) continue;
+      }
+      for (int b = 0; b < LookCache::bandCount(box); ++b)
+        if (job.bands & (1u << b)) tasks.push_back({i, b});
     }
     std::atomic<size_t> next{0};
     auto work = [&] {
       for (size_t t; (t = next.fetch_add(1)) < tasks.size();) {
-        const Task& task = tasks[t];
-        const Job& job = jobs[task.job];
-        if (task.rows == 0) {
-          rasters[task.job] = LookCache::paint(*job.key, job.entry->box);
+        Job& job = jobs[tasks[t].job];
+        if (tasks[t].band < 0) {
+          job.raster = LookCache::paint(*job.key, job.entry->box);
         } else {
-          LookCache::paintRows(rasters[task.job].surface.get(), *job.key, job.entry->box,
-                               task.firstRow, task.rows);
+          cairo_surface_t* raster = job.kept ? job.entry->surface.get() : job.raster.surface.get();
+          LookCache::paintBand(raster, *job.key, job.entry->box, tasks[t].band);
         }
       }
     };
     // Helpers cost tens of microseconds to start: worth it only for much to paint.
     constexpr long long kAreaForHelpers = 256 * 256;
-    long long total = 0;
-    for (const Job& job : jobs) total += area(job.entry->box);
     runOnPainters(total >= kAreaForHelpers ? tasks.size() : 1, work);
-    // The cores of the banded looks, which need all their rows.
+    // The cores of the banded looks, which need their painted rows.
     std::vector<size_t> banded;
     for (size_t i = 0; i < jobs.size(); ++i) {
-      const IntRect& box = jobs[i].entry->box;
-      if (rasters[i].surface && bandsOf(box) > 1) {
-        // Painted through other surfaces: cairo must forget that it was created clear.
-        cairo_surface_mark_dirty(rasters[i].surface.get());
-        banded.push_back(i);
-      }
+      Job& job = jobs[i];
+      if (LookCache::bandCount(job.entry->box) == 1) continue;
+      cairo_surface_t* raster = job.kept ? job.entry->surface.get() : job.raster.surface.get();
+      if (!raster) continue;
+      // Painted through other surfaces: cairo must forget what it knew of its pixels.
+      cairo_surface_mark_dirty(raster);
+      job.raster.bands = job.bands | (job.kept ? job.entry->bandsPainted : 0);
+      banded.push_back(i);
     }
     next = 0;
     runOnPainters(banded.size(), [&] {
-      for (size_t b; (b = next.fetch_add(1)) < banded.size();)
-        rasters[banded[b]].core = LookCache::coreOf(rasters[banded[b]].surface.get());
+      for (size_t b; (b = next.fetch_add(1)) < banded.size();) {
+        Job& job = jobs[banded[b]];
+        cairo_surface_t* raster = job.kept ? job.entry->surface.get() : job.raster.surface.get();
+        job.raster.core = LookCache::coreOf(raster, job.entry->box, job.raster.bands);
+      }
     });
-    for (size_t i = 0; i < jobs.size(); ++i)
-      cache.store(*jobs[i].key, *jobs[i].entry, std::move(rasters[i]));
+    for (Job& job : jobs) {
+      if (job.kept) {
+        cache.addBands(*job.entry, job.raster.bands, job.raster.core);
+      } else {
+        cache.store(*job.key, *job.entry, std::move(job.raster));
+      }
+    }
   }
 
-  // Draws the looks that meet the region (already cut by cr's clip) over `background`.
-  void compose(cairo_t* cr, const std::vector<DrawnLook>& looks, const std::vector<IntRect>& region,
-               display::Rgba background) {
+  // The pieces of `parts` inside the region and not hidden by an occluder from look `from` on.
+  struct Occluder {
+    size_t index;  // of its look
+    IntRect core;  // in device pixels
+  };
+  static std::vector<IntRect> shown(const std::vector<IntRect>& parts,
+                                    const std::vector<IntRect>& region,
+                                    const std::vector<Occluder>& occluders, size_t from) {
+    std::vector<IntRect> out;
+    for (const IntRect& part : parts)
+      for (const IntRect& r : region) {
+        const IntRect piece = intersect(part, r);
+        if (!isEmpty(piece)) out.push_back(piece);
+      }
+    for (const Occluder& o : occluders) {
+      if (o.index < from) continue;
+      std::vector<IntRect> left;
+      for (const IntRect& piece : out)
+        for (const IntRect& p : around(piece, intersect(piece, o.core))) left.push_back(p);
+      out = std::move(left);
+    }
+    return out;
+  }
+
+  size_t fillPieces(cairo_t* cr, const std::vector<IntRect>& pieces) {
+    size_t pixels = 0;
+    for (const IntRect& p : pieces) {
+      cairo_rectangle(cr, p.x, p.y, p.width, p.height);
+      pixels += static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
+    }
+    if (!pieces.empty()) cairo_fill(cr);
+    return pixels;
+  }
+
+  // Draws the looks that meet the region (already cut by cr's clip) over `background`; returns
+  // the pixels written.
+  size_t compose(cairo_t* cr, const std::vector<DrawnLook>& looks,
+                 const std::vector<IntRect>& region, display::Rgba background) {
     cairo_save(cr);
     clipTo(cr, region);
     // Whatever lies behind the front-most look whose opaque part covers the whole region never
@@ -258,22 +304,37 @@ struct Renderer::Impl {
       CachedLook& entry = cache.find(looks[i].placement.key);
       if (entry.surface && contains(coreOf(looks[i], entry), region)) first = i, covered = true;
     }
+    paintMissing(looks, first, region);
+    IntRect all;
+    for (const IntRect& r : region) all = unite(all, r);
+    // Nor does what lies behind the opaque middles of the largest looks in front, which are
+    // copied whole over it.
+    constexpr size_t kOccluders = 4;
+    std::vector<Occluder> occluders;
+    for (size_t i = first; i < looks.size(); ++i) {
+      const CachedLook& entry = cache.find(looks[i].placement.key);
+      if (!entry.surface) continue;
+      const IntRect core = intersect(coreOf(looks[i], entry), all);
+      if (!isEmpty(core)) occluders.push_back({i, core});
+    }
+    auto area = [](const IntRect& r) { return static_cast<long long>(r.width) * r.height; };
+    std::sort(occluders.begin(), occluders.end(),
+              [&](const Occluder& a, const Occluder& b) { return area(a.core) > area(b.core); });
+    if (occluders.size() > kOccluders) occluders.resize(kOccluders);
+
+    size_t pixels = 0;
     if (!covered) {
-      // Where the back look's opaque part will be copied, nothing needs clearing.
-      IntRect all;
-      for (const IntRect& r : region) all = unite(all, r);
-      IntRect skip;
-      if (!looks.empty()) {
-        CachedLook& entry = cache.find(looks.front().placement.key);
-        if (entry.surface) skip = intersect(coreOf(looks.front(), entry), all);
-      }
+      // Behind every look: the background, where no opaque middle will be copied.
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       setColor(cr, background);
-      for (const IntRect& part : around(all, skip))
-        cairo_rectangle(cr, part.x, part.y, part.width, part.height);
-      cairo_fill(cr);
+      std::vector<Occluder> over = occluders;
+      if (!looks.empty()) {
+        // The back look's opaque middle too, even when it is not among the largest.
+        const CachedLook& entry = cache.find(looks.front().placement.key);
+        if (entry.surface) over.push_back({0, intersect(coreOf(looks.front(), entry), all)});
+      }
+      pixels += fillPieces(cr, shown({all}, region, over, 0));
     }
-    paintMissing(looks, first, region);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     for (size_t i = first; i < looks.size(); ++i) {
       const DrawnLook& look = looks[i];
@@ -286,20 +347,21 @@ struct Renderer::Impl {
         // The opaque part is copied, the rest blended.
         if (!isEmpty(core)) {
           cairo_set_source_surface(cr, entry.opaque.get(), look.box.x, look.box.y);
-          cairo_rectangle(cr, core.x, core.y, core.width, core.height);
-          cairo_fill(cr);
+          pixels += fillPieces(cr, shown({core}, region, occluders, i + 1));
         }
         cairo_set_source_surface(cr, s, look.box.x, look.box.y);
-        for (const IntRect& part : around(look.box, core)) {
-          cairo_rectangle(cr, part.x, part.y, part.width, part.height);
-          cairo_fill(cr);
-        }
+        pixels += fillPieces(cr, shown(around(look.box, core), region, occluders, i + 1));
       } else {
-        // Too large to keep, or no room beside this frame's other looks.
-        drawInTiles(cr, look, region);
+        // Too large to keep, or no room beside this frame's other looks: only the tiles that
+        // show are drawn.
+        const std::vector<IntRect> pieces = shown({look.box}, region, occluders, i + 1);
+        drawInTiles(cr, look, pieces);
+        for (const IntRect& p : pieces)
+          pixels += static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
       }
     }
     cairo_restore(cr);
+    return pixels;
   }
 };
 
@@ -314,7 +376,8 @@ FrameStats Renderer::drawFrame(display::Stage& stage, Image& target) {
   uint64_t revision = stage.revision();
   if (!full && revision == d.revision) return stats;
 
-  size_t rasterisedBefore = d.cache.rasterised();
+  const size_t rasterisedBefore = d.cache.rasterised();
+  const size_t paintedBefore = d.cache.pixelsPainted();
   d.cache.setBudget(Impl::budgetFor(d.options, target.width(), target.height()));
   d.cache.beginUse();
   std::vector<DrawnLook> now = d.placeAll(collectDrawItems(stage.root(), true));
@@ -332,12 +395,13 @@ FrameStats Renderer::drawFrame(display::Stage& stage, Image& target) {
   cairo_surface_t* surface = surfaceOf(target);
   cairo_surface_mark_dirty(surface);
   ContextPtr cr(cairo_create(surface));
-  d.compose(cr.get(), d.previous, damage, d.options.clearColor);
+  stats.pixelsComposed = d.compose(cr.get(), d.previous, damage, d.options.clearColor);
   cairo_surface_flush(surface);
 
   stats.drew = true;
   stats.damage = std::move(damage);
   stats.looksRasterised = d.cache.rasterised() - rasterisedBefore;
+  stats.pixelsPainted = d.cache.pixelsPainted() - paintedBefore;
   return stats;
 }
 

@@ -22,6 +22,9 @@ struct IntRect {
 class Image {
  public:
   Image(int width, int height);
+  // An image over pixels kept elsewhere in the same layout (a window's own surface), which must
+  // outlive it; empty when cairo cannot draw on them.
+  static Image over(uint8_t* pixels, int width, int height, int stride);
   ~Image();
   Image(Image&&) noexcept;
   Image& operator=(Image&&) noexcept;
@@ -43,14 +46,16 @@ class Image {
   std::unique_ptr<Impl> impl_;
 };
 
-// The look cache's budget never falls below this while it follows the screen.
+// The look cache's budget never falls below this while it follows the screen, unless a
+// platform sets a floor of its own.
 inline constexpr size_t kMinCacheBytes = 64u << 20;
 
 struct RendererOptions {
   // A fixed budget for the look cache; 0: the budget follows the target, `cacheFrames` times its
-  // bytes, at least kMinCacheBytes, at most `cacheCeilingBytes` (the platform's share for it).
+  // bytes, at least `cacheFloorBytes`, at most `cacheCeilingBytes` (the platform's share for it).
   size_t cacheBudgetBytes = 0;
   double cacheFrames = 4;
+  size_t cacheFloorBytes = kMinCacheBytes;
   size_t cacheCeilingBytes = 512u << 20;
   display::Rgba clearColor{255, 255, 255, 255};  // what shows where nothing is drawn
 };
@@ -66,6 +71,8 @@ struct FrameStats {
   bool drew = false;            // false: nothing changed, nothing drawn
   std::vector<IntRect> damage;  // the regions redrawn, in target pixels
   size_t looksRasterised = 0;   // cache misses in this frame
+  size_t pixelsPainted = 0;     // rasterised into the cache in this frame
+  size_t pixelsComposed = 0;    // written into the target: cleared, copied or blended
 };
 
 // Draws a display tree into an image. Each look is rasterised once per (look, device matrix

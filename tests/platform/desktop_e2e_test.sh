@@ -48,7 +48,9 @@ wait_for() {
 }
 
 # Xvfb chooses a free display number and writes it to descriptor 3, so parallel runs never meet.
-Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$work/display" \
+# Without -noreset the server resets when its last client leaves (the readiness probe below) and
+# refuses connections meanwhile, so the window manager could fail to open the display.
+Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 3>"$work/display" \
   2>"$work/xvfb.err" &
 pids+=($!)
 wait_for 100 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
@@ -114,9 +116,10 @@ wait_for 900 full_screen_window ||
 colours() { import -window root png:- 2>/dev/null | identify -format '%k' - 2>/dev/null; }
 shown() { [ "$(colours)" -gt 16 ]; }
 wait_for 900 shown || fail "the game never showed its intro"
-# Xvfb's GL draws in software: frames go straight to the window surface, as the debug log says.
-grep -q "display: the window surface" "$work/dressup.err" ||
-  fail "no window surface chosen under a software GL: $(cat "$work/dressup.err")"
+# Xvfb's GL draws in software: frames are drawn straight into the window surface, which has the
+# frame's layout, as the debug log says; the screenshots below see that path.
+grep -q "display: the window surface, drawn in place" "$work/dressup.err" ||
+  fail "no window surface drawn in place under a software GL: $(cat "$work/dressup.err")"
 
 # The headless player replays the commands so far; its answers give the points to click.
 commands=()

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/render/cairo_handles.h"
 #include "engine/render/look_painter.h"
 #include "engine/render/renderer.h"
@@ -100,6 +102,13 @@ TEST(CacheTest, BudgetFollowsTheTargetWithinItsFloorAndCeiling) {
   Renderer capped({.cacheCeilingBytes = 100u << 20});
   capped.drawFrame(stage, large);
   EXPECT_EQ(capped.cacheBudget(), 100u << 20);
+  // A platform's own floor, still under its ceiling.
+  Renderer floored({.cacheFloorBytes = 128u << 20, .cacheCeilingBytes = 512u << 20});
+  floored.drawFrame(stage, small);
+  EXPECT_EQ(floored.cacheBudget(), 128u << 20);
+  Renderer flooredAndCapped({.cacheFloorBytes = 128u << 20, .cacheCeilingBytes = 96u << 20});
+  flooredAndCapped.drawFrame(stage, small);
+  EXPECT_EQ(flooredAndCapped.cacheBudget(), 96u << 20);
 }
 
 // A steady screen keeps its rasters when a look that does not fit beside them comes and goes.
@@ -208,6 +217,48 @@ TEST(CacheTest, HoleOffTheMiddleShowsWhatLiesBehind) {
   renderer.drawFrame(stage, screen);
   EXPECT_EQ(screen.pixel(80, 20), (Rgba{255, 255, 255, 255}));
   EXPECT_EQ(screen.pixel(50, 40), (Rgba{20, 120, 40, 255}));
+}
+
+// A tall look that reaches far beyond the screen paints only the bands of rows that the screen
+// shows; the rest are painted into the same raster when they come into view, and the frame then
+// matches one drawn by a renderer that saw the whole look at once. The look is opaque in its
+// lower part only, over a look behind it, so that an opaque core placed on the wrong rows shows.
+TEST(CacheTest, PaintsOnlyTheBandsOfATallLookThatShow) {
+  constexpr int kWidth = 400, kLookHeight = 3500, kShown = 500, kFirstRow = 2000;
+  Look tall =
+      look({shape(rectPath(0, 0, 8, 8), solid({30, 30, 30, 255})),  // the box starts at the top
+            shape(rectPath(20, 1000, 360, 2500), solid({200, 60, 90, 255})),
+            shape(circlePath({200, 1400}, 190),
+                  linear({0, 0}, {0, 3500}, {{0, {250, 200, 40, 255}}, {1, {40, 90, 200, 255}}}),
+                  stroke({30, 30, 30, 255}, 9, LineJoin::Round))});
+  Look behind = look({shape(rectPath(0, 0, kWidth, kLookHeight), solid({20, 160, 60, 255}))});
+  LibraryPtr lib = makeLibrary(
+      {viewSymbol("tall", {state(tall)}), viewSymbol("behind", {state(behind)}),
+       viewSymbol("scene",
+                  {state({}, {place("b", 1), place("t", 0, Matrix::translate(0, 0.5))})})});
+  Stage stage;
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  scene.setY(-kFirstRow);
+  Renderer renderer;
+  Image screen(kWidth, kShown);
+  const FrameStats first = renderer.drawFrame(stage, screen);
+  EXPECT_EQ(first.looksRasterised, 2u);
+  EXPECT_LT(first.pixelsPainted, 2u * kWidth * kLookHeight / 2);  // a band or two of each
+
+  scene.setY(0);
+  const FrameStats moved = renderer.drawFrame(stage, screen);
+  EXPECT_EQ(moved.looksRasterised, 0u);  // the same rasters, more of their bands
+  EXPECT_GT(moved.pixelsPainted, 0u);
+
+  Renderer whole;
+  Image all(kWidth, kLookHeight + 1);
+  whole.drawFrame(stage, all);
+  int differing = 0;
+  for (int y = 0; y < kShown; ++y)
+    differing += std::memcmp(screen.pixels() + static_cast<size_t>(y) * screen.stride(),
+                             all.pixels() + static_cast<size_t>(y) * all.stride(),
+                             static_cast<size_t>(kWidth) * 4) != 0;
+  EXPECT_EQ(differing, 0) << "rows that differ";
 }
 
 }  // namespace

@@ -233,5 +233,49 @@ TEST(DamageTest, StageMadeWhereAFreedOneWasRedrawsEverything) {
   EXPECT_EQ(fresh.damage, (std::vector<IntRect>{{0, 0, kWidth, kHeight}}));
 }
 
+// Nothing is drawn behind the opaque middle of a look in front: every pixel of the screen is
+// written once, and only the see-through look on top twice. Pixels on each side of the opaque
+// look's edges, and the look on top of it, keep their colours, after a move too.
+TEST(DamageTest, NothingIsDrawnBehindAnOpaqueMiddle) {
+  constexpr int kW = 200, kH = 120;
+  LibraryPtr lib = makeLibrary({
+      viewSymbol("back",
+                 {state(look({shape(rectPath(0, 0, 180, 100), solid({20, 160, 60, 255}))}))}),
+      viewSymbol("front",
+                 {state(look({shape(rectPath(0, 0, 100, 80), solid({30, 60, 200, 255}))}))}),
+      viewSymbol("top", {state(look({shape(rectPath(0, 0, 20, 20), solid({255, 0, 0, 128}))}))}),
+      viewSymbol("scene", {state({}, {place("a", 0, Matrix::translate(10, 10)),
+                                      place("b", 1, Matrix::translate(50, 20)),
+                                      place("c", 2, Matrix::translate(90, 50))})}),
+  });
+  Stage stage;
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer renderer;
+  Image screen(kW, kH);
+  const FrameStats first = renderer.drawFrame(stage, screen);
+  EXPECT_EQ(first.pixelsComposed, static_cast<size_t>(kW * kH + 20 * 20));
+  const Rgba white{255, 255, 255, 255}, green{20, 160, 60, 255}, blue{30, 60, 200, 255};
+  const struct {
+    int x, y;
+    Rgba colour;
+  } points[] = {{9, 60, white},  {10, 60, green},  {49, 60, green},  {50, 60, blue},
+                {149, 60, blue}, {150, 60, green}, {100, 19, green}, {100, 20, blue}};
+  for (const auto& p : points) EXPECT_EQ(screen.pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+  const Rgba onTop = screen.pixel(100, 60);
+  EXPECT_GT(onTop.r, blue.r);
+  EXPECT_LT(onTop.b, blue.b);
+
+  // The opaque look moves off what it hid; the top one stays over it.
+  ViewRef front = scene.child("b");
+  front.setPosition(60, 30);
+  renderer.drawFrame(stage, screen);
+  Renderer full;
+  Image expected(kW, kH);
+  full.drawFrame(stage, expected);
+  EXPECT_TRUE(samePixels(screen, expected));
+  EXPECT_EQ(screen.pixel(55, 25), green);
+  EXPECT_EQ(screen.pixel(100, 60), onTop);
+}
+
 }  // namespace
 }  // namespace dressup::render

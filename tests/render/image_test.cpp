@@ -62,5 +62,30 @@ TEST(ImageTest, PixelIsStraightColourAndEmptyOutside) {
   EXPECT_FALSE(Image(0, 5).savePng(std::filesystem::temp_directory_path() / "never_written.png"));
 }
 
+// Frames and rasters of every size start clear, with cairo's own row stride, and keep what is
+// drawn up to their last pixel; large ones live in memory of their own.
+TEST(ImageTest, ImagesOfEverySizeStartClearAndKeepTheirLastPixel) {
+  auto lib = makeLibrary({viewSymbol(
+      "scene", {state(look({shape(rectPath(0, 0, 4000, 4000), solid({30, 60, 90, 255}))}))})});
+  Stage stage;
+  stage.instantiate(lib, lib->root, stage.root(), "scene");
+  const struct { int width, height; } sizes[] = {{1, 1}, {1024, 1023}, {1024, 1024}, {3001, 2001}};
+  for (const auto& size : sizes) {
+    Image image(size.width, size.height);
+    ASSERT_EQ(image.stride(), cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, size.width));
+    bool clear = true;
+    for (int y = 0; y < size.height && clear; ++y) {
+      const uint8_t* row = image.pixels() + static_cast<size_t>(y) * image.stride();
+      for (int i = 0; i < size.width * 4; ++i) clear = clear && row[i] == 0;
+    }
+    EXPECT_TRUE(clear) << size.width << "x" << size.height;
+    Renderer renderer;
+    ASSERT_TRUE(renderer.drawFrame(stage, image).drew);
+    EXPECT_EQ(image.pixel(size.width - 1, size.height - 1), (Rgba{30, 60, 90, 255}));
+    Image moved = std::move(image);
+    EXPECT_EQ(moved.pixel(0, 0), (Rgba{30, 60, 90, 255}));
+  }
+}
+
 }  // namespace
 }  // namespace dressup::render

@@ -115,10 +115,8 @@ struct Desktop::Impl {
   bool running = false;  // between begin() and end() of a run
 
   bool windowClosed = false;
-  bool presentAgain = true;
   bool drawPending = true;
   uint64_t drawnRevision = 0;
-  AdPlaceholders presentedAds;
 
   explicit Impl(bool placeholderAds) : ads(placeholderAds) {}
 
@@ -138,8 +136,9 @@ struct Desktop::Impl {
     loop.advanceTo(std::max(now(), loop.now()));
     const InputTranslator::Outcome out = input->handle(e, loop);
     windowClosed = windowClosed || out.closed;
-    if (out.windowChanged) {
-      presentAgain = true;
+    if (out.windowResized) {
+      presenter->windowResized();
+    } else if (out.windowChanged) {
       presenter->windowChanged();
     }
     // Input may have changed what the next screen is; look again when idle.
@@ -147,31 +146,12 @@ struct Desktop::Impl {
   }
 
   void drawAndPresent(display::Stage& stage, render::Renderer& r) {
-    bool fresh = false;
-    render::Image* frame = presenter->fit(fresh);
-    if (!frame) return;
-    if (fresh) {
-      r.invalidateAll();
-      drawPending = true;
-    }
-    bool present = presentAgain;
-    bool whole = presentAgain;
-    std::vector<render::IntRect> damage;
-    if (drawPending || stage.revision() != drawnRevision) {
-      drawPending = false;
-      drawnRevision = stage.revision();
-      render::FrameStats stats = r.drawFrame(stage, *frame);
-      if (stats.drew) {
-        damage = std::move(stats.damage);
-        present = true;
-      }
-    }
-    if (ads.showing() != presentedAds) present = whole = true;
-    if (!present) return;
-    presentedAds = ads.showing();
-    presenter->present(damage, whole, presentedAds);
-    presentAgain = false;
-    if (presentHook) presentHook();
+    const bool draw = drawPending || stage.revision() != drawnRevision;
+    const ScreenPresenter::Outcome out = presenter->update(stage, r, draw, ads.showing());
+    if (out == ScreenPresenter::Outcome::NoFrame) return;  // drawn once there are pixels
+    drawPending = false;
+    drawnRevision = stage.revision();
+    if (out == ScreenPresenter::Outcome::Shown && presentHook) presentHook();
   }
 
   void showCursor(const display::Stage& stage) {

@@ -33,6 +33,9 @@ InputTranslator::Outcome InputTranslator::handle(const SDL_Event& e, display::Ev
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          out.windowResized = true;
+          out.windowChanged = true;
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
           out.windowChanged = true;
           break;

@@ -24,6 +24,7 @@ class InputTranslator {
   struct Outcome {
     bool closed = false;         // the window was closed
     bool windowChanged = false;  // resized or uncovered: show everything again
+    bool windowResized = false;  // its pixels are new as well
   };
   Outcome handle(const SDL_Event& e, display::EventLoop& loop);
 

@@ -1,13 +1,19 @@
 #include "engine/platform/sdl/screen_presenter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <system_error>
 
-#ifndef __EMSCRIPTEN__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#include <unistd.h>
+#ifdef MADV_POPULATE_WRITE
 #include <thread>
+#define DRESSUP_POPULATE_PAGES 1
+#endif
 #endif
 
 #include "engine/platform/sdl/ad_placeholders.h"
@@ -15,8 +21,6 @@
 
 namespace dressup::platform::sdl {
 namespace {
-
-using SurfaceHandle = std::unique_ptr<SDL_Surface, SdlDeleter<SDL_Surface, SDL_FreeSurface>>;
 
 SDL_Rect clipped(const render::IntRect& r, int width, int height) {
   const SDL_Rect box{r.x, r.y, r.width, r.height}, all{0, 0, width, height};
@@ -78,25 +82,109 @@ class TexturePresenter final : public ScreenPresenter {
   bool uploadAll_ = true;
 };
 
-// Straight into the window surface: the damaged rectangles are copied and only they are sent
-// to the display.
+// The frame's own layout: 32-bit with the same channel order, the alpha byte unused or ignored
+// (the frame is opaque).
+bool hasFrameLayout(const SDL_Surface* s) {
+  const Uint32 format = s->format->format;
+  return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// The rectangles cut so that no two overlap, in order, each later one without the earlier ones.
+std::vector<SDL_Rect> withoutOverlaps(const std::vector<SDL_Rect>& rects) {
+  std::vector<SDL_Rect> out;
+  for (const SDL_Rect& r : rects) {
+    std::vector<SDL_Rect> pieces{r};
+    for (const SDL_Rect& earlier : out) {
+      std::vector<SDL_Rect> left;
+      for (const SDL_Rect& p : pieces) {
+        SDL_Rect o;
+        if (!SDL_IntersectRect(&p, &earlier, &o)) {
+          left.push_back(p);
+          continue;
+        }
+        const SDL_Rect parts[] = {{p.x, p.y, p.w, o.y - p.y},
+                                  {p.x, o.y + o.h, p.w, p.y + p.h - o.y - o.h},
+                                  {p.x, o.y, o.x - p.x, o.h},
+                                  {o.x + o.w, o.y, p.x + p.w - o.x - o.w, o.h}};
+        for (const SDL_Rect& part : parts)
+          if (part.w > 0 && part.h > 0) left.push_back(part);
+      }
+      pieces = std::move(left);
+    }
+    out.insert(out.end(), pieces.begin(), pieces.end());
+  }
+  return out;
+}
+
+class WindowSurfacePixels final : public WindowPixels {
+ public:
+  explicit WindowSurfacePixels(SDL_Window* window) : window_(window) {}
+  SDL_Surface* surface() override { return SDL_GetWindowSurface(window_); }
+  void show(const std::vector<SDL_Rect>& rects) override {
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  }
+
+ private:
+  SDL_Window* window_;
+};
+
+// Straight into the window's pixels: drawn there in place where they have the frame's layout,
+// else the damaged rectangles are copied from a frame of its own; only they are shown.
 class SurfacePresenter final : public ScreenPresenter {
  public:
-  explicit SurfacePresenter(SDL_Window* window) : window_(window) {}
-  ~SurfacePresenter() override { finishTouching(); }
+  explicit SurfacePresenter(std::unique_ptr<WindowPixels> pixels) : pixels_(std::move(pixels)) {}
+  ~SurfacePresenter() override { finishPopulating(); }
 
   ScreenSize pixelSize() const override {
-    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    SDL_Surface* s = pixels_->surface();
     if (!s) return {0, 0};
     return {s->w, s->h};
   }
 
+ protected:
+  render::Image* fit(bool& fresh) override {
+    fresh = false;
+    if (resized_) {
+      finishPopulating();
+      frame_.reset();
+      resized_ = false;
+    }
+    SDL_Surface* screen = pixels_->surface();
+    if (!screen || screen->w <= 0 || screen->h <= 0) return nullptr;
+    if (!hasFrameLayout(screen) || SDL_MUSTLOCK(screen) || !screen->pixels) {
+      if (inPlace_) frame_.reset(), inPlace_ = false;
+      return ScreenPresenter::fit(fresh);
+    }
+    if (inPlace_ && frame_ && wraps(screen)) return frame_.get();
+    finishPopulating();
+    frameSurface_.reset();
+    frame_ = std::make_unique<render::Image>(render::Image::over(
+        static_cast<uint8_t*>(screen->pixels), screen->w, screen->h, screen->pitch));
+    if (frame_->width() == 0) {
+      frame_.reset();
+      inPlace_ = false;
+      return nullptr;
+    }
+    inPlace_ = true;
+    wrapped_ = {screen, screen->pixels, screen->w, screen->h, screen->pitch};
+    fresh = true;
+    stale_ = true;
+    populate(screen);
+    return frame_.get();
+  }
+
+  bool drawsInPlace() const override { return inPlace_; }
+
   void present(const std::vector<render::IntRect>& damage, bool whole,
                const AdPlaceholders& ads) override {
     if (!frame_) return;
-    finishTouching();
-    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    finishPopulating();
+    SDL_Surface* screen = pixels_->surface();
     if (!screen) return;
+    if (inPlace_) {
+      presentInPlace(screen, damage, whole, ads);
+      return;
+    }
     const int w = std::min(frame_->width(), screen->w), h = std::min(frame_->height(), screen->h);
     std::vector<SDL_Rect> rects;
     if (whole || stale_ || screen != shownOn_) {
@@ -111,10 +199,9 @@ class SurfacePresenter final : public ScreenPresenter {
     shownOn_ = screen;
     if (rects.empty()) return;
     SurfaceCanvas canvas(screen);
-    // The frame is opaque: where the screen keeps the same 32-bit layout (the alpha byte unused
-    // or ignored) rows are copied as they are, which SDL's converting blit would not do.
-    const Uint32 format = screen->format->format;
-    const bool sameLayout = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    // Rows are copied as they are where the layout is the same, which SDL's converting blit
+    // would not do.
+    const bool sameLayout = hasFrameLayout(screen);
     for (SDL_Rect r : rects) {
       if (sameLayout && SDL_LockSurface(screen) == 0) {
         for (int y = r.y; y < r.y + r.h; ++y) {
@@ -134,14 +221,53 @@ class SurfacePresenter final : public ScreenPresenter {
       drawAdPlaceholders(canvas, screen->w, screen->h, ads);
       SDL_SetClipRect(screen, nullptr);
     }
-    if (rects.size() == 1 && rects[0].w == screen->w && rects[0].h == screen->h) {
-      SDL_UpdateWindowSurface(window_);
-    } else {
-      SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
-    }
+    pixels_->show(rects);
   }
 
  private:
+  struct Wrapped {
+    const SDL_Surface* surface = nullptr;
+    const void* pixels = nullptr;
+    int w = 0, h = 0, pitch = 0;
+  };
+
+  bool wraps(const SDL_Surface* s) const {
+    return s == wrapped_.surface && s->pixels == wrapped_.pixels && s->w == wrapped_.w &&
+           s->h == wrapped_.h && s->pitch == wrapped_.pitch;
+  }
+
+  void presentInPlace(SDL_Surface* screen, const std::vector<render::IntRect>& damage, bool whole,
+                      const AdPlaceholders& ads) {
+    if (!wraps(screen)) {
+      // The pixels drawn into are no longer the window's: none of them is shown, and the next
+      // frame is drawn whole into the new ones.
+      resized_ = stale_ = true;
+      return;
+    }
+    const int w = screen->w, h = screen->h;
+    std::vector<SDL_Rect> drawn;
+    for (const render::IntRect& d : damage) {
+      SDL_Rect r = clipped(d, w, h);
+      if (r.w > 0 && r.h > 0) drawn.push_back(r);
+    }
+    // The placeholders go only over what was just drawn, once each: elsewhere the pixels hold
+    // them already, and the see-through dim must not darken twice.
+    drawn = withoutOverlaps(drawn);
+    SurfaceCanvas canvas(screen);
+    for (const SDL_Rect& r : drawn) {
+      SDL_SetClipRect(screen, &r);
+      drawAdPlaceholders(canvas, w, h, ads);
+    }
+    SDL_SetClipRect(screen, nullptr);
+    const bool all = whole || stale_;
+    stale_ = false;
+    if (all) {
+      pixels_->show({{0, 0, w, h}});
+    } else if (!drawn.empty()) {
+      pixels_->show(drawn);
+    }
+  }
+
   bool resize(int, int) override {
     // The frame's pixels, seen by SDL as a surface to copy from (the frame is opaque).
     frameSurface_.reset(SDL_CreateRGBSurfaceWithFormatFrom(frame_->pixels(), frame_->width(),
@@ -153,41 +279,46 @@ class SurfacePresenter final : public ScreenPresenter {
     }
     SDL_SetSurfaceBlendMode(frameSurface_.get(), SDL_BLENDMODE_NONE);
     stale_ = true;
-    touchScreen();
+    if (SDL_Surface* screen = pixels_->surface()) populate(screen);
     return true;
   }
 
-  // A new window surface costs a page fault per page on its first copy (tens of ms at 4K): a
-  // helper touches its pages while the first frame is painted, and is done before it is shown.
-  void touchScreen() {
-#ifndef __EMSCRIPTEN__
-    finishTouching();
-    SDL_Surface* screen = SDL_GetWindowSurface(window_);
-    if (!screen || !screen->pixels || SDL_MUSTLOCK(screen)) return;
-    auto* first = static_cast<volatile Uint8*>(screen->pixels);
-    const size_t bytes = static_cast<size_t>(screen->pitch) * screen->h;
+  // New window pixels cost a page fault per page on first use (tens of ms at 4K): a helper maps
+  // them while the first frame is painted, and is done before it is shown. Mapping writes
+  // nothing, so the renderer may draw there meanwhile.
+  void populate(SDL_Surface* screen) {
+#if defined(DRESSUP_POPULATE_PAGES)
+    finishPopulating();
+    if (!screen->pixels) return;
+    const auto start = reinterpret_cast<uintptr_t>(screen->pixels);
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = start / page * page;
+    const size_t bytes = start + static_cast<size_t>(screen->pitch) * screen->h - first;
     try {
-      toucher_ = std::thread([first, bytes] {
-        for (size_t at = 0; at < bytes; at += 4096) first[at] = first[at];
-      });
+      populator_ = std::thread(
+          [first, bytes] { madvise(reinterpret_cast<void*>(first), bytes, MADV_POPULATE_WRITE); });
     } catch (const std::system_error&) {
-      // No thread: the first copy takes the faults.
+      // No thread: the first frame takes the faults.
     }
+#else
+    (void)screen;
 #endif
   }
 
-  void finishTouching() {
-#ifndef __EMSCRIPTEN__
-    if (toucher_.joinable()) toucher_.join();
+  void finishPopulating() {
+#if defined(DRESSUP_POPULATE_PAGES)
+    if (populator_.joinable()) populator_.join();
 #endif
   }
 
-  SDL_Window* window_;
-#ifndef __EMSCRIPTEN__
-  std::thread toucher_;
+  std::unique_ptr<WindowPixels> pixels_;
+#if defined(DRESSUP_POPULATE_PAGES)
+  std::thread populator_;
 #endif
   SurfaceHandle frameSurface_;
   const SDL_Surface* shownOn_ = nullptr;
+  bool inPlace_ = false;
+  Wrapped wrapped_;
 };
 
 // The GL driver's own name for its renderer, where the SDL renderer draws with GL.
@@ -210,6 +341,34 @@ bool softwareGl(std::string_view name) {
 
 }  // namespace
 
+ScreenPresenter::Outcome ScreenPresenter::update(display::Stage& stage, render::Renderer& renderer,
+                                                 bool draw, const AdPlaceholders& ads) {
+  bool fresh = false;
+  render::Image* frame = fit(fresh);
+  if (!frame) return Outcome::NoFrame;
+  const bool adsChanged = ads != shownAds_;
+  // Drawn in place, the old placeholders are part of the pixels: new ones need a whole frame.
+  if (fresh || (adsChanged && drawsInPlace())) {
+    renderer.invalidateAll();
+    draw = true;
+  }
+  bool show = exposed_ || adsChanged;
+  const bool whole = show;
+  std::vector<render::IntRect> damage;
+  if (draw) {
+    render::FrameStats stats = renderer.drawFrame(stage, *frame);
+    if (stats.drew) {
+      damage = std::move(stats.damage);
+      show = true;
+    }
+  }
+  if (!show) return Outcome::NothingShown;
+  shownAds_ = ads;
+  present(damage, whole, ads);
+  exposed_ = false;
+  return Outcome::Shown;
+}
+
 render::Image* ScreenPresenter::fit(bool& fresh) {
   fresh = false;
   const ScreenSize size = pixelSize();
@@ -225,6 +384,10 @@ render::Image* ScreenPresenter::fit(bool& fresh) {
   fresh = true;
   stale_ = true;
   return frame_.get();
+}
+
+std::unique_ptr<ScreenPresenter> ScreenPresenter::onPixels(std::unique_ptr<WindowPixels> pixels) {
+  return std::make_unique<SurfacePresenter>(std::move(pixels));
 }
 
 std::unique_ptr<ScreenPresenter> ScreenPresenter::open(SDL_Window* window, std::string& choice,
@@ -243,10 +406,12 @@ std::unique_ptr<ScreenPresenter> ScreenPresenter::open(SDL_Window* window, std::
     // The window surface is then SDL's own shared-memory image, not a texture of that renderer.
     renderer.reset();
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_GetWindowSurface(window)) {
-      choice = "display: the window surface, damaged rectangles only (renderer " + what +
-               " draws in software)";
-      return std::make_unique<SurfacePresenter>(window);
+    if (SDL_Surface* screen = SDL_GetWindowSurface(window)) {
+      const bool inPlace = hasFrameLayout(screen) && !SDL_MUSTLOCK(screen);
+      choice = std::string("display: the window surface, ") +
+               (inPlace ? "drawn in place" : "copied from a frame") +
+               ", damaged rectangles only (renderer " + what + " draws in software)";
+      return std::make_unique<SurfacePresenter>(std::make_unique<WindowSurfacePixels>(window));
     }
     const std::string why = SDL_GetError();
     renderer.reset(SDL_CreateRenderer(window, -1, 0));

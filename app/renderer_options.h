@@ -1,0 +1,20 @@
+#pragma once
+
+// How the desktop program's renderer keeps its looks. A desktop game at 1080p draws about 160 MiB
+// of looks across its screens; with the renderer's own 64 MiB floor the zoomed doll and the
+// panels were thrown out and redrawn on every tab. The browser keeps the smaller floor.
+
+#include <cstddef>
+
+#include "engine/render/renderer.h"
+
+namespace dressup::app {
+
+inline constexpr size_t kDesktopLookFloorBytes = 128u << 20;
+
+// `ceilingBytes`: the share of the device's memory the platform gives the looks.
+inline render::RendererOptions desktopRendererOptions(size_t ceilingBytes) {
+  return {.cacheFloorBytes = kDesktopLookFloorBytes, .cacheCeilingBytes = ceilingBytes};
+}
+
+}  // namespace dressup::app

@@ -1,0 +1,74 @@
+#include "engine/render/raster_memory.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#define DRESSUP_HUGE_PAGES 1
+#endif
+
+namespace dressup::render {
+namespace {
+
+#ifdef DRESSUP_HUGE_PAGES
+
+constexpr size_t kHugePage = size_t{2} << 20;
+// Below this a huge page would waste too much of itself.
+constexpr size_t kLeastBytes = 2 * kHugePage;
+
+struct Mapping {
+  void* base;
+  size_t bytes;
+};
+
+void unmap(void* data) {
+  auto* m = static_cast<Mapping*>(data);
+  munmap(m->base, m->bytes);
+  delete m;
+}
+
+const cairo_user_data_key_t kMappingKey{};
+
+// Whole huge pages, aligned to one; null when the mapping fails.
+Mapping* mapAligned(size_t bytes) {
+  const size_t wanted = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* raw = mmap(nullptr, wanted + kHugePage, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  // The slack before and after the aligned part goes back at once.
+  const auto start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(raw, aligned - start);
+  const size_t after = start + wanted + kHugePage - (aligned + wanted);
+  if (after > 0) munmap(reinterpret_cast<void*>(aligned + wanted), after);
+  void* base = reinterpret_cast<void*>(aligned);
+  madvise(base, wanted, MADV_HUGEPAGE);  // a hint: without it the pages are ordinary ones
+  return new Mapping{base, wanted};
+}
+
+#endif
+
+}  // namespace
+
+SurfacePtr newRaster(int width, int height) {
+#ifdef DRESSUP_HUGE_PAGES
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  const size_t bytes = stride > 0 && height > 0 ? static_cast<size_t>(stride) * height : 0;
+  if (bytes >= kLeastBytes) {
+    if (Mapping* m = mapAligned(bytes)) {
+      SurfacePtr s(cairo_image_surface_create_for_data(static_cast<unsigned char*>(m->base),
+                                                       CAIRO_FORMAT_ARGB32, width, height, stride));
+      if (cairo_surface_status(s.get()) == CAIRO_STATUS_SUCCESS &&
+          cairo_surface_set_user_data(s.get(), &kMappingKey, m, unmap) == CAIRO_STATUS_SUCCESS) {
+        return s;
+      }
+      s.reset();
+      unmap(m);
+    }
+  }
+#endif
+  return SurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+}
+
+}  // namespace dressup::render
