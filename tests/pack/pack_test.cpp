@@ -343,7 +343,7 @@ TEST(PackCommand, ExitsNonZeroWithTheMessageOnStandardError) {
 
 // Under a memory limit, hostile art ends with a message and status 1, never with an abort.
 TEST(PackCommand, HostileTextEndsWithAMessageUnderAMemoryLimit) {
-#if defined(__SANITIZE_ADDRESS__) || defined(DRESSUP_DEBUG_ASSERTS)
+#if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
   TempDir tmp;
