@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -88,6 +89,9 @@ void reportFailedLoadOnce() {
 }  // namespace
 
 int main() {
+  // SDL's 2D-canvas drawing: a browser's commit of a WebGL canvas costs far more per frame where
+  // its GL is itself software, and the window surface puts only the damaged rectangles on it.
+  setenv("SDL_RENDER_DRIVER", "software", 1);
   page = std::make_unique<PageGame>();
   platform::sdl::DesktopOptions options;
   options.windowSize = platform::web::fitCanvasToPage();

@@ -205,7 +205,7 @@ for (const engine of engines) {
       taps.push(`down ${x} ${y}`, `up ${x} ${y}`);
       await sleep(300);
     };
-    const matchesPlay = async (name, knownFaultIn = null) => {
+    const matchesPlay = async (name) => {
       const file = (kind) => path.join(outputFolder, `${engine.name}-${name}-${kind}.png`);
       const shots = playLoopShots(play, file);
       // A screenshot taken while a playing view redraws may catch the page between two of its
@@ -223,15 +223,10 @@ for (const engine of engines) {
       writePng(file('page'), best.shown);
       writePng(file('play'), best.expected);
       writePng(file('difference'), best.difference);
-      const message = `${engine.name} ${name}: ${best.differing} pixels differ from play's shot`;
-      if (knownFaultIn && best.differing > maxDiffering) {
-        knownFaultIn.todo(message);
-        return;
-      }
-      assert.ok(best.differing <= maxDiffering, message);
+      assert.ok(best.differing <= maxDiffering, `${engine.name} ${name}: ${best.differing} pixels differ from play's shot`);
     };
 
-    await t.test('loads with the canvas filling the viewport', async (st) => {
+    await t.test('loads with the canvas filling the viewport', async () => {
       await browser.setViewport(viewport);
       await browser.goto(server.url);
       await until('the first frame', () => browser.evaluate(() => window.Module?.firstFrameMs !== undefined));
@@ -245,9 +240,7 @@ for (const engine of engines) {
       const line = play(['fit']).find((l) => l.startsWith('fit '));
       const number = (name) => Number(line.match(new RegExp(`${name}=(\\S+)`))[1]);
       fit = { x: number('x'), y: number('y'), scaleX: number('scaleX'), scaleY: number('scaleY') };
-      // Firefox's canvas keeps slivers of the intro's earlier sparkle frames at their tips, which
-      // no other engine shows: reported as a known fault until it is found, not hidden.
-      await matchesPlay('1-intro', engine.name === 'firefox' ? st : null);
+      await matchesPlay('1-intro');
     });
 
     await t.test('a tap on play shows the dressing screen and the sound runs', async () => {
