@@ -555,8 +555,10 @@ test('loading: progress from the first paint, the package failing, install and o
       await tap(phone, '@play_mc_189/play_bt');
       assert.equal(get(phone, '@play_mc_189').state, '2/2');
       await matchesPlay(phone, 'no-music-dressing', { screenshot: false });
-      assert.equal(phone.errors.length, 1, phone.errors.join('\n'));
-      assert.match(phone.errors[0], /^dressup: the sound TitleMusic could not be fetched \(TitleMusic\.[0-9a-f]{12}\.ogg: HTTP 404\); the game goes on silent$/);
+      // The browser logs the 404 itself; the page says what it means once.
+      const said = phone.errors.filter((l) => !l.startsWith('Failed to load resource'));
+      assert.equal(said.length, 1, phone.errors.join('\n'));
+      assert.match(said[0], /^dressup: the sound TitleMusic could not be fetched \(TitleMusic\.[0-9a-f]{12}\.ogg: HTTP 404\); the game goes on silent$/);
       assert.equal(await phone.page.evaluate(() => window.Module.soundsStarted), undefined);
     } finally {
       await phone.context.close();
