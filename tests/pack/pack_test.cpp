@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -46,7 +47,7 @@ uint64_t fnv1a(const std::string& bytes) {
   return h;
 }
 
-// An assets folder: the fixture art, the system's Quicksand and a stand-in sound.
+// An assets folder: the fixture art, the bundled Quicksand and a stand-in sound.
 fs::path makeAssets(const fs::path& dir) {
   fs::path assets = dir / "assets";
   fs::copy(fs::path(PACK_FIXTURES) / "assets", assets, fs::copy_options::recursive);
@@ -278,6 +279,30 @@ TEST(Pack, AFailedRunKeepsTheEarlierPackagesAndNoTemporaries) {
   for (const auto& e : fs::directory_iterator(out)) files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"Appli.pak", "scene.pak"}));
+}
+
+// The packages are ordinary files of the user's: a new one gets 0666 less the umask and its folder
+// is made, a replaced one keeps its mode, and a link to a package stays a link.
+TEST(Pack, OutputsKeepTheirModeAndTheirLinks) {
+  TempDir tmp;
+  fs::path assets = makeAssets(tmp.path());
+  fs::path out = tmp.path() / "out" / "nested";
+  const mode_t umask = ::umask(027);
+  const bool packed = packAssets(optionsFor(assets, out)).ok();
+  ::umask(umask);
+  ASSERT_TRUE(packed);
+  EXPECT_EQ(fs::status(out / "Appli.pak").permissions(), fs::perms(0640));
+
+  fs::permissions(out / "Appli.pak", fs::perms(0600));
+  fs::create_directory(tmp.path() / "real");
+  fs::remove(out / "scene.pak");
+  fs::create_symlink(tmp.path() / "real" / "scene.pak", out / "scene.pak");
+  ASSERT_TRUE(packAssets(optionsFor(assets, out)).ok());
+  EXPECT_EQ(fs::status(out / "Appli.pak").permissions(), fs::perms(0600));
+  EXPECT_TRUE(fs::is_symlink(out / "scene.pak"));
+  const std::string scene = readBytes(tmp.path() / "real" / "scene.pak");
+  EXPECT_NE(verified(scene), nullptr);
+  EXPECT_NE(readBytes(out / "Appli.pak").find(scene), std::string::npos);
 }
 
 TEST(Pack, RootAndSoundsAreChecked) {

@@ -14,9 +14,10 @@ TEST(Fonts, PickTheFaceByWeightAndFallBackToTheBundledFamily) {
   } cases[] = {
       {{"Quicksand"}, 400, "Quicksand-Regular.ttf"},
       {{"quicksand"}, 700, "Quicksand-Bold.ttf"},
-      {{"Quicksand"}, 600, "Quicksand-Bold.ttf"},  // between Medium and Bold: the heavier
-      {{"Quicksand"}, 500, "Quicksand-Medium.ttf"},
-      {{"Quicksand"}, 100, "Quicksand-Light.ttf"},
+      {{"Quicksand"}, 550, "Quicksand-Bold.ttf"},     // as near to both faces: the heavier
+      {{"Quicksand"}, 500, "Quicksand-Regular.ttf"},  // nearer Regular, though past the middle
+      {{"Quicksand"}, 600, "Quicksand-Bold.ttf"},
+      {{"Quicksand"}, 100, "Quicksand-Regular.ttf"},  // lighter than any face: the lightest
       {{"Comic Sans", "sans-serif"}, 900, "Quicksand-Bold.ttf"},
       {{}, 400, "Quicksand-Regular.ttf"},
   };

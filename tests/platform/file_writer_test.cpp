@@ -1,4 +1,4 @@
-#include "engine/platform/jpeg/file_writer.h"
+#include "engine/platform/files/file_writer.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,9 +1,10 @@
 #include "engine/platform/sdl/save_dialog.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -71,6 +72,21 @@ class SaveDialogTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_FALSE(dialogs.busy());
+  }
+  // The id of the dialog's process, once its script has written it.
+  pid_t dialogPid() const {
+    for (int i = 0; i < 1000 && !fs::exists(root_ / "args"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pid_t pid = 0;
+    std::ifstream(root_ / "pid") >> pid;
+    return pid;
+  }
+  // Once a child has been waited for, the id is no child of ours any more; a child still running
+  // or left a zombie answers otherwise.
+  static bool wasReaped(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) < 0 && errno == ECHILD;
   }
   static std::vector<uint8_t> read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -170,13 +186,16 @@ TEST_F(SaveDialogTest, QuittingWithTheDialogOpenEndsItWithoutSaving) {
   install("zenity");
   ::setenv("FAKE_DIALOG_ANSWER", (root_ / "pictures" / "a.jpg").c_str(), 1);
   ::setenv("FAKE_DIALOG_GATE", (root_ / "never").c_str(), 1);
-  const auto start = std::chrono::steady_clock::now();
+  ::setenv("FAKE_DIALOG_PID", (root_ / "pid").c_str(), 1);
+  pid_t pid = 0;
   {
     ChildSaveDialogs dialogs;
     dialogs.create()->open(picture_, "a.jpg");
     ASSERT_TRUE(dialogs.busy());
+    pid = dialogPid();
+    ASSERT_GT(pid, 0);
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(wasReaped(pid));
   EXPECT_TRUE(fs::is_empty(root_ / "pictures"));
 }
 
@@ -192,14 +211,11 @@ TEST_F(SaveDialogTest, ADialogThatIgnoresTermIsKilled) {
     ChildSaveDialogs dialogs;
     dialogs.create()->open(picture_, "a.jpg");
     ASSERT_TRUE(dialogs.busy());
-    // The trap is set once the script has written its id.
-    for (int i = 0; i < 1000 && !fs::exists(root_ / "args"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::ifstream(root_ / "pid") >> pid;
+    // The trap is set once the script has written its arguments.
+    pid = dialogPid();
     ASSERT_GT(pid, 0);
   }
-  EXPECT_NE(::kill(pid, 0), 0);  // reaped: the id no longer names a process of ours
+  EXPECT_TRUE(wasReaped(pid));
   EXPECT_TRUE(fs::is_empty(root_ / "pictures"));
 }
 

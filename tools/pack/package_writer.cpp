@@ -20,6 +20,9 @@ pkg::Affine affine(const display::Matrix& m) {
           static_cast<float>(m.yy), static_cast<float>(m.x0), static_cast<float>(m.y0)};
 }
 
+// Every nested object is built in a statement of its own, before the call that takes it: the
+// order in which a call's arguments are evaluated is the compiler's choice, and the order of the
+// builder's calls is the order of the package's bytes.
 class SceneWriter {
  public:
   explicit SceneWriter(const Scene& scene) : scene_(scene) {
@@ -31,12 +34,16 @@ class SceneWriter {
     std::vector<fb::Offset<pkg::Symbol>> symbols;
     for (const Symbol& s : scene_.symbols) symbols.push_back(symbol(s));
     std::vector<fb::Offset<pkg::Sound>> sounds;
-    for (const Sound& s : scene_.sounds)
-      sounds.push_back(
-          pkg::CreateSound(fbb_, fbb_.CreateSharedString(s.name), fbb_.CreateVector(s.encoded)));
+    for (const Sound& s : scene_.sounds) {
+      auto name = fbb_.CreateSharedString(s.name);
+      auto encoded = fbb_.CreateVector(s.encoded);
+      sounds.push_back(pkg::CreateSound(fbb_, name, encoded));
+    }
     auto root = fbb_.CreateSharedString(scene_.rootClass);
+    auto symbolsOffset = fbb_.CreateVector(symbols);
+    auto soundsOffset = fbb_.CreateVector(sounds);
     auto package = pkg::CreatePackage(fbb_, scene_.frameRate, scene_.stageWidth, scene_.stageHeight,
-                                      root, fbb_.CreateVector(symbols), fbb_.CreateVector(sounds));
+                                      root, symbolsOffset, soundsOffset);
     pkg::FinishPackageBuffer(fbb_, package);
     return content::sealPackage({fbb_.GetBufferPointer(), fbb_.GetSize()});
   }
@@ -51,18 +58,23 @@ class SceneWriter {
     }
     std::vector<fb::Offset<pkg::State>> states;
     for (const StateItems& st : s.states) states.push_back(state(st));
-    return pkg::CreateSymbol(fbb_, name, pkg::SymbolKind::View, fbb_.CreateVector(states));
+    auto statesOffset = fbb_.CreateVector(states);
+    return pkg::CreateSymbol(fbb_, name, pkg::SymbolKind::View, statesOffset);
   }
 
   fb::Offset<pkg::State> state(const StateItems& items) {
     std::vector<fb::Offset<pkg::Item>> out;
     for (const Item& item : items) {
-      if (const auto* shape = std::get_if<ShapeItem>(&item))
-        out.push_back(pkg::CreateItem(fbb_, this->shape(*shape)));
-      else
-        out.push_back(pkg::CreateItem(fbb_, 0, placement(std::get<PlacementItem>(item))));
+      if (const auto* shape = std::get_if<ShapeItem>(&item)) {
+        auto shapeOffset = this->shape(*shape);
+        out.push_back(pkg::CreateItem(fbb_, shapeOffset));
+      } else {
+        auto placementOffset = placement(std::get<PlacementItem>(item));
+        out.push_back(pkg::CreateItem(fbb_, 0, placementOffset));
+      }
     }
-    return pkg::CreateState(fbb_, fbb_.CreateVector(out));
+    auto itemsOffset = fbb_.CreateVector(out);
+    return pkg::CreateState(fbb_, itemsOffset);
   }
 
   fb::Offset<pkg::Paint> paint(const display::Paint& p) {
@@ -142,17 +154,23 @@ std::vector<uint8_t> writeWrapperPackage(const Scene& settings, std::span<const 
   // The scene is read in place from the wrapper: keep it aligned like a buffer of its own.
   fbb.ForceVectorAlignment(scene.size(), 1, 16);
   auto data = fbb.CreateVector(scene.data(), scene.size());
-  auto entry = pkg::CreateByteEntry(fbb, fbb.CreateString(kWrapperEntry), data);
+  // As in the scene, each nested object is built before the call that takes it.
+  auto entryName = fbb.CreateString(kWrapperEntry);
+  auto entry = pkg::CreateByteEntry(fbb, entryName, data);
   std::vector<fb::Offset<pkg::Item>> noItems;
-  auto empty = pkg::CreateState(fbb, fbb.CreateVector(noItems));
+  auto noItemsOffset = fbb.CreateVector(noItems);
+  auto empty = pkg::CreateState(fbb, noItemsOffset);
   std::vector<fb::Offset<pkg::State>> states{empty};
-  auto hulk = pkg::CreateSymbol(fbb, fbb.CreateString(kWrapperClass), pkg::SymbolKind::View,
-                                fbb.CreateVector(states));
+  auto hulkName = fbb.CreateString(kWrapperClass);
+  auto statesOffset = fbb.CreateVector(states);
+  auto hulk = pkg::CreateSymbol(fbb, hulkName, pkg::SymbolKind::View, statesOffset);
   std::vector<fb::Offset<pkg::Symbol>> symbols{hulk};
   std::vector<fb::Offset<pkg::ByteEntry>> bytes{entry};
+  auto rootName = fbb.CreateString(kWrapperClass);
+  auto symbolsOffset = fbb.CreateVector(symbols);
+  auto bytesOffset = fbb.CreateVector(bytes);
   auto package = pkg::CreatePackage(fbb, settings.frameRate, settings.stageWidth,
-                                    settings.stageHeight, fbb.CreateString(kWrapperClass),
-                                    fbb.CreateVector(symbols), 0, fbb.CreateVector(bytes));
+                                    settings.stageHeight, rootName, symbolsOffset, 0, bytesOffset);
   pkg::FinishPackageBuffer(fbb, package);
   return content::sealPackage({fbb.GetBufferPointer(), fbb.GetSize()});
 }

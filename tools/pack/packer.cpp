@@ -1,9 +1,5 @@
 #include "tools/pack/packer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +8,7 @@
 
 #include "engine/content/contract.h"
 #include "engine/content/loader.h"
+#include "engine/platform/files/file_writer.h"
 #include "tools/pack/package_writer.h"
 #include "tools/pack/svg_reader.h"
 
@@ -53,52 +50,6 @@ std::vector<fs::path> filesWithExtension(const fs::path& dir, std::string_view e
   return out;
 }
 
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const fs::path& target) {
-    std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    name_.assign(pattern.begin(), pattern.end());
-    name_.push_back('\0');
-    fd_ = ::mkstemp(name_.data());
-    created_ = fd_ >= 0;
-  }
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (created_ && !committed_) ::unlink(name_.data());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  bool opened() const { return fd_ >= 0; }
-  bool write(std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-  bool commit(const fs::path& target) {
-    // The packages are read by the game as they are, so the temporary gets the usual mode.
-    ::fchmod(fd_, 0644);
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return false;
-    if (::rename(name_.data(), target.c_str()) != 0) return false;
-    committed_ = true;
-    return true;
-  }
-
- private:
-  std::vector<char> name_;
-  int fd_ = -1;
-  bool created_ = false;
-  bool committed_ = false;
-};
-
 // A breach names the contract's line; the art's line of the class it is about helps as much.
 std::string withArtLocation(const std::string& breach,
                             const std::map<std::string, SourceLoc>& definedAt) {
@@ -128,19 +79,18 @@ std::vector<std::string> checkContract(const fs::path& contractPath, const displ
 
 }  // namespace
 
-bool writeFileAtomically(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
-  std::error_code ec;
-  if (!path.parent_path().empty()) fs::create_directories(path.parent_path(), ec);
-  TemporaryFile tmp(path.parent_path().empty() ? fs::path(".") / path : path);
-  if (!tmp.opened()) {
-    error = path.string() + ": cannot create a file beside it (" + std::strerror(errno) + ")";
-    return false;
+bool writeOutputFile(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) {
+      error = path.parent_path().string() + ": cannot make the folder (" + ec.message() + ")";
+      return false;
+    }
   }
-  if (!tmp.write(bytes) || !tmp.commit(path)) {
-    error = path.string() + ": cannot write (" + std::strerror(errno) + ")";
-    return false;
-  }
-  return true;
+  platform::WriteResult written = platform::writeFileAtomically(path, bytes);
+  if (!written) error = written.error;
+  return written.ok;
 }
 
 SceneResult readAssets(const PackOptions& options) {
@@ -227,8 +177,8 @@ PackReport packAssets(const PackOptions& options) {
     if (!report.ok()) return report;
   }
   std::string error;
-  if (!writeFileAtomically(options.scenePath, scene, error) ||
-      !writeFileAtomically(options.appliPath, appli, error)) {
+  if (!writeOutputFile(options.scenePath, scene, error) ||
+      !writeOutputFile(options.appliPath, appli, error)) {
     report.errors.push_back(error);
     return report;
   }

@@ -43,9 +43,9 @@ struct PackReport {
 // Reads, checks and writes both packages. On any error neither output is touched.
 PackReport packAssets(const PackOptions& options);
 
-// Writes through a temporary file in the same folder, renamed into place; on failure the
-// temporary is removed and `path` is left as it was.
-bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
-                         std::string& error);
+// Writes an output whole or not at all, through the shared file writer, after making its folder
+// if it is missing.
+bool writeOutputFile(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                     std::string& error);
 
 }  // namespace dressup::pack

@@ -1,6 +1,6 @@
 #include "engine/platform/headless/headless.h"
 
-#include "engine/platform/jpeg/file_writer.h"
+#include "engine/platform/files/file_writer.h"
 #include "engine/platform/jpeg/jpeg_encoder.h"
 #include "engine/platform/pixels.h"
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <utility>
 
-#include "engine/platform/jpeg/file_writer.h"
+#include "engine/platform/files/file_writer.h"
 
 extern char** environ;
 

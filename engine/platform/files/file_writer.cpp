@@ -1,4 +1,4 @@
-#include "engine/platform/jpeg/file_writer.h"
+#include "engine/platform/files/file_writer.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -118,6 +118,14 @@ bool resolveLinks(fs::path& target, std::string& error) {
   return false;
 }
 
+// The folder's entry for a file that was just named, flushed like the file's bytes, so that a power
+// cut cannot take the name back. A failure here is not reported: the file is whole and in place,
+// and some file systems take no flush of a folder.
+void flushFolder(const fs::path& folder) {
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) (void)::fsync(fd.get());
+}
+
 struct Existing {
   bool exists = false;
   struct stat info {};
@@ -154,8 +162,10 @@ WriteResult writeUnnamed(const fs::path& folder, const fs::path& target, const E
   if (!existing.exists) {
     // No file there: the link itself puts the whole file in place, and never replaces one that
     // appeared meanwhile.
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      flushFolder(folder);
       return {true, {}};
+    }
     if (errno != EEXIST) {
       unsupported = errno == ENOENT;  // no /proc
       return {false, describe("cannot create", target, errno)};
@@ -173,6 +183,7 @@ WriteResult writeUnnamed(const fs::path& folder, const fs::path& target, const E
     ::unlink(temp.c_str());
     return {false, describe("cannot replace", target, err)};
   }
+  flushFolder(folder);
   return {true, {}};
 #else
   (void)folder, (void)target, (void)existing, (void)bytes;
@@ -200,6 +211,7 @@ WriteResult writeNamed(const fs::path& folder, const fs::path& target, const Exi
   if (::rename(temp.c_str(), target.c_str()) != 0)
     return {false, describe("cannot replace", target, errno)};
   remove.keep = true;
+  flushFolder(folder);
   return {true, {}};
 }
 

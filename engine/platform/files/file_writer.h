@@ -3,8 +3,9 @@
 // Writes a whole file or nothing: the bytes go to a file in the target's folder that has no name
 // until it is whole and flushed (O_TMPFILE, then a link, or a rename over an existing target);
 // where the file system has no unnamed files, to a short hidden temporary instead, which a later
-// save into the same folder removes if a kill left it behind. A reader never sees a half-written
-// file, and a failure leaves the folder as it was.
+// save into the same folder removes if a kill left it behind. Once the file has its name, the
+// folder is flushed as well. A reader never sees a half-written file, and a failure leaves the
+// folder as it was.
 
 #include <cstdint>
 #include <filesystem>
