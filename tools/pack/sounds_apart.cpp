@@ -51,11 +51,6 @@ Scene wrapperSettings(const pkg::Package& wrapper) {
   return settings;
 }
 
-// The only place that writes an output file.
-bool writeOutput(const fs::path& path, std::span<const uint8_t> bytes, std::string& error) {
-  return writeFileAtomically(path, bytes, error);
-}
-
 }  // namespace
 
 SoundsApart takeSoundsApart(std::span<const uint8_t> wrapperFile) {
@@ -130,17 +125,11 @@ bool writeSoundsApart(const fs::path& in, const fs::path& out, const fs::path& s
     error = in.string() + ": " + apart.error;
     return false;
   }
-  std::error_code ec;
-  fs::create_directories(soundDir, ec);
-  if (ec) {
-    error = soundDir.string() + ": cannot make the folder (" + ec.message() + ")";
-    return false;
-  }
   for (const ApartSound& sound : apart.sounds) {
-    if (!writeOutput(soundDir / platform::web::soundFileName(sound.name), sound.encoded, error))
+    if (!writeOutputFile(soundDir / platform::web::soundFileName(sound.name), sound.encoded, error))
       return false;
   }
-  return writeOutput(out, apart.package, error);
+  return writeOutputFile(out, apart.package, error);
 }
 
 }  // namespace dressup::pack
