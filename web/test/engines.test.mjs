@@ -248,6 +248,9 @@ for (const engine of engines) {
       assert.equal(get('@play_mc_189').state, '2/2');
       await matchesPlay('2-dressing');
       await until('the sound', () => browser.evaluate(() => window.Module.SDL2?.audioContext?.state === 'running'), 5_000);
+      // The music comes as a file of its own, after the first frame: it reached the mixer.
+      await until('the music', () => browser.evaluate(() => window.Module.soundsStarted?.length > 0), 10_000);
+      assert.deepEqual(await browser.evaluate(() => window.Module.soundsStarted), [{ name: 'TitleMusic', volume: 1 }]);
     });
 
     await t.test('the picture is saved as an 800 x 600 JPEG under the default name', async () => {
