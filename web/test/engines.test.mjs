@@ -32,6 +32,17 @@ const viewport = { width: 1000, height: 660 };
 const maxDiffering = 20;
 
 let server;
+// WebKit's automation gives no way to read the page's console: it plays a copy of the site whose
+// page starts with this script, which keeps what the page writes as errors and what nothing
+// catches. The browser's own lines (a failed request) are not seen there.
+let recordingServer;
+const consoleRecorder = `<script>(function () {
+  var seen = (window.consoleErrorsSeen = []);
+  var error = console.error;
+  console.error = function () { seen.push(Array.prototype.join.call(arguments, ' ')); return error.apply(console, arguments); };
+  addEventListener('error', function (e) { seen.push('uncaught: ' + e.message); });
+  addEventListener('unhandledrejection', function (e) { seen.push('unhandled: ' + ((e.reason && e.reason.message) || e.reason)); });
+})();</script>`;
 const processes = [];
 let scratch;
 
@@ -71,11 +82,22 @@ before(async () => {
   fs.mkdirSync(outputFolder, { recursive: true });
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'dressup-engines-'));
   server = await serve({ folder: siteFolder });
+  const recording = path.join(scratch, 'recording-site');
+  fs.mkdirSync(recording);
+  // The page's compressed copies would be served in place of the changed page.
+  for (const f of fs.readdirSync(siteFolder).filter((f) => !f.startsWith('index.html'))) {
+    fs.copyFileSync(path.join(siteFolder, f), path.join(recording, f));
+  }
+  const page = fs.readFileSync(path.join(siteFolder, 'index.html'), 'utf8');
+  assert.ok(page.includes('<head>'));
+  fs.writeFileSync(path.join(recording, 'index.html'), page.replace('<head>', `<head>\n${consoleRecorder}`));
+  recordingServer = await serve({ folder: recording });
 });
 
 after(async () => {
   for (const child of processes) child.kill('SIGTERM');
   await server?.close();
+  await recordingServer?.close();
   if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -119,6 +141,8 @@ async function openWebKit() {
   };
   return {
     name: 'webkit',
+    recordsConsoleInPage: true,
+    consoleErrors: () => evaluate(() => window.consoleErrorsSeen),
     evaluate,
     goto: (url) => call('POST', `${session}/url`, { url }),
     setViewport,
@@ -162,9 +186,15 @@ async function openFirefox() {
     extraPrefsFirefox: { 'dom.w3c_touch_events.enabled': 1 },
   });
   const page = await browser.newPage();
+  const consoleErrors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') consoleErrors.push(message.text());
+  });
+  page.on('pageerror', (error) => consoleErrors.push(String(error)));
   const wrap = (fn) => new Function(`return (${fn}).apply(null, arguments);`);
   return {
     name: 'firefox',
+    consoleErrors: async () => consoleErrors,
     evaluate: (fn, ...args) => page.evaluate(wrap(fn), ...args),
     goto: (url) => page.goto(url),
     setViewport: (size) => page.setViewport(size),
@@ -228,7 +258,7 @@ for (const engine of engines) {
 
     await t.test('loads with the canvas filling the viewport', async () => {
       await browser.setViewport(viewport);
-      await browser.goto(server.url);
+      await browser.goto(browser.recordsConsoleInPage ? recordingServer.url : server.url);
       await until('the first frame', () => browser.evaluate(() => window.Module?.firstFrameMs !== undefined));
       await until('the loading screen to go', () => browser.evaluate(() => document.getElementById('loading').hidden));
       canvas = await browser.evaluate(() => {
@@ -282,6 +312,10 @@ for (const engine of engines) {
       });
       assert.ok(box.left >= -0.01 && box.top >= -0.01, JSON.stringify(box));
       assert.ok(box.right <= box.pageWidth + 0.01 && box.bottom <= box.pageHeight + 0.01, JSON.stringify(box));
+    });
+
+    await t.test('a clean game writes no error to the console', async () => {
+      assert.deepEqual(await browser.consoleErrors(), []);
     });
   });
 }
