@@ -686,7 +686,9 @@ test('loading: progress from the first paint, the package failing, install and o
       let next;
       for (let attempt = 0; attempt < 10; attempt++) {
         next = await phone.context.newPage();
-        await next.goto(changing.url);
+        // What counts is the document and then the game's first frame: the load event of the first
+        // page after the worker has taken over has been seen to come more than 30 s late.
+        await next.goto(changing.url, { waitUntil: 'domcontentloaded' });
         if ((await next.evaluate(() => document.querySelector('meta[name=version]')?.content)) === 'third') break;
         await next.close();
         next = null;
