@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "engine/content/loader.h"
 #include "engine/display/loop.h"
 #include "engine/platform/sdl/desktop.h"
+#include "engine/platform/web/arriving_sounds.h"
 #include "engine/platform/web/browser.h"
 #include "engine/render/renderer.h"
 #include "shell/game.h"
@@ -30,6 +32,7 @@ struct PageGame {
   display::Stage stage;
   display::EventLoop loop{stage};
   render::Renderer renderer;
+  std::unique_ptr<platform::web::ArrivingSoundsAudio> audio;
   std::unique_ptr<platform::Services> services;
   std::unique_ptr<shell::Main> shell;
 
@@ -37,6 +40,7 @@ struct PageGame {
     // The game goes before the services that it holds.
     shell.reset();
     services.reset();
+    audio.reset();
   }
 };
 
@@ -85,6 +89,9 @@ void reportFailedLoadOnce() {
 }  // namespace
 
 int main() {
+  // SDL's 2D-canvas drawing: a browser's commit of a WebGL canvas costs far more per frame where
+  // its GL is itself software, and the window surface puts only the damaged rectangles on it.
+  setenv("SDL_RENDER_DRIVER", "software", 1);
   page = std::make_unique<PageGame>();
   platform::sdl::DesktopOptions options;
   options.windowSize = platform::web::fitCanvasToPage();
@@ -99,7 +106,13 @@ int main() {
     return 1;
   }
   platform::web::resumeSoundOnGesture();
-  page->services = std::make_unique<platform::Services>(page->desktop->services());
+  // The page's package carries its sounds empty: they come as files of their own.
+  const platform::Services desktopServices = page->desktop->services();
+  page->audio = std::make_unique<platform::web::ArrivingSoundsAudio>(desktopServices.audio);
+  page->services = std::make_unique<platform::Services>(
+      platform::Services{desktopServices.app, *page->audio, desktopServices.ads,
+                         desktopServices.jpeg, desktopServices.saveDialogs, desktopServices.host,
+                         desktopServices.log, desktopServices.errors, desktopServices.random});
   page->stage.setDiagnostics([](std::string_view line) { page->services->log.write(line); });
   page->desktop->setPresentHook([] {
     if (page->shell && page->shell->gameLoaded()) platform::web::markFirstFrame();
@@ -112,6 +125,7 @@ int main() {
           if (!platform::web::packageSettled()) return true;
           page->shell = std::make_unique<shell::Main>(page->loop, *page->services);
         }
+        page->audio->takeArrivals();
         if (!page->desktop->step(page->loop, page->renderer)) return false;
         reportFailedLoadOnce();
         return true;

@@ -18,6 +18,7 @@ const mediaTypes = {
   '.mjs': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.pak': 'application/octet-stream',
+  '.ogg': 'audio/ogg',
   '.webmanifest': 'application/manifest+json',
   '.json': 'application/json',
   '.png': 'image/png',

@@ -2,7 +2,8 @@
 // this build's), each served by web/serve and played in Debian's Chromium with a Pixel 7's screen
 // held sideways and its touch. Prints, per site:
 //   - first visible progress and first frame of the game, on 4G (9 Mbps, 170 ms) and on 3G
-//     (1.6 Mbps, 300 ms), with an empty cache; the bytes sent over the wire;
+//     (1.6 Mbps, 300 ms), with an empty cache; the bytes sent over the wire by the first frame and
+//     in all (with what the page fetches after it);
 //   - drag frame p95: intervals between animation frames while an item is dragged, with the CPU
 //     slowed 4 times;
 //   - animation-frame callbacks in 10 s on the idle dressing screen;
@@ -76,12 +77,23 @@ async function loadOn(site, network) {
   cdp.on('Network.loadingFinished', (e) => (bytes += e.encodedDataLength));
   await page.goto(phone.url, { waitUntil: 'commit' });
   await firstFrame(page);
-  const times = await page.evaluate(() => ({
-    firstFrame: window.Module.firstFrameMs,
-    progress: window.dressupLoading?.firstProgressMs,
-    paint: performance.getEntriesByName('first-contentful-paint')[0]?.startTime,
-  }));
-  // What the page fetches at once, the service worker's copies aside.
+  const times = await page.evaluate(() => {
+    const firstFrame = window.Module.firstFrameMs;
+    // The bytes of every response that was whole by the first frame, the page's own included.
+    const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+    return {
+      firstFrame,
+      progress: window.dressupLoading?.firstProgressMs,
+      paint: performance.getEntriesByName('first-contentful-paint')[0]?.startTime,
+      bytesFirstFrame: entries.filter((e) => e.responseEnd <= firstFrame).reduce((sum, e) => sum + e.transferSize, 0),
+    };
+  });
+  // What the page fetches after the first frame (the sounds), the service worker's copies aside.
+  await page.waitForFunction(
+    () => Object.values(window.Module.sounds ?? {}).every((s) => s.state !== 'waiting'),
+    null,
+    { timeout: 120_000 },
+  );
   await page.waitForTimeout(200);
   await phone.context.close();
   return { ...times, bytes };
@@ -227,7 +239,8 @@ for (const site of sites) {
     const loads = r.loads[network.name];
     console.log(
       `  ${network.name}: first progress ${fmt(median(loads, 'progress'))}, first paint ${fmt(median(loads, 'paint'))},` +
-        ` first frame ${fmt(median(loads, 'firstFrame'))}, ${(median(loads, 'bytes') / 1e6).toFixed(2)} MB sent`,
+        ` first frame ${fmt(median(loads, 'firstFrame'))}, ${(median(loads, 'bytesFirstFrame') / 1e6).toFixed(2)} MB` +
+        ` sent by then, ${(median(loads, 'bytes') / 1e6).toFixed(2)} MB in all`,
     );
   }
   console.log(`  drag frame p95, CPU 4x slower: ${r.dragP95.toFixed(1)} ms (${r.dragFrames} frames)`);

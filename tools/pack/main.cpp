@@ -9,10 +9,12 @@
 
 #include "tools/common/size_text.h"
 #include "tools/pack/packer.h"
+#include "tools/pack/sounds_apart.h"
 
 namespace {
 
 constexpr const char* kUsage = R"(usage: pack --assets DIR --out-scene FILE --out FILE [options]
+       pack --sounds-apart FILE --out FILE --sound-dir DIR
 
 Reads DIR/art/*.svg (by name), DIR/sound/*.ogg and the fonts in DIR/fonts/, and writes
 the game-scene package (--out-scene) and the wrapper package that the game loads (--out):
@@ -25,6 +27,11 @@ options:
   --contract FILE     check the scene against the art contract and refuse breaches
   --verbose           print what was written and how long it took
   --help              this text
+
+--sounds-apart reads a wrapper package that pack wrote and writes a copy of it with every
+sound left empty (--out), and each sound as DIR/NAME.ogg (--sound-dir): a browser fetches the
+sounds apart, so they do not hold back the first frame. Sound names must be letters, digits,
+_ and - only.
 
 Errors go to standard error as `file:line: what is wrong`; on any error the exit status is 1
 and no output file is changed. Each output is written to a temporary file beside it and then
@@ -53,6 +60,7 @@ int main(int argc, char** argv) {
   dressup::pack::PackOptions options;
   bool verbose = false;
   bool haveAssets = false, haveScene = false, haveOut = false;
+  std::string soundsApartFrom, soundDir;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -62,10 +70,15 @@ int main(int argc, char** argv) {
     } else if (arg == "--verbose" || arg == "-v") {
       verbose = true;
     } else if (arg == "--assets" || arg == "--out-scene" || arg == "--out" || arg == "--root" ||
-               arg == "--frame-rate" || arg == "--stage" || arg == "--contract") {
+               arg == "--frame-rate" || arg == "--stage" || arg == "--contract" ||
+               arg == "--sounds-apart" || arg == "--sound-dir") {
       const char* v = value();
       if (!v) return usageError(std::string(arg) + " needs a value");
-      if (arg == "--assets") {
+      if (arg == "--sounds-apart") {
+        soundsApartFrom = v;
+      } else if (arg == "--sound-dir") {
+        soundDir = v;
+      } else if (arg == "--assets") {
         options.assetsDir = v;
         haveAssets = true;
       } else if (arg == "--out-scene") {
@@ -94,6 +107,19 @@ int main(int argc, char** argv) {
     } else {
       return usageError("unknown option " + std::string(arg));
     }
+  }
+  if (!soundsApartFrom.empty() || !soundDir.empty()) {
+    if (soundsApartFrom.empty() || soundDir.empty() || !haveOut)
+      return usageError("--sounds-apart needs --out and --sound-dir");
+    if (haveAssets || haveScene) return usageError("--sounds-apart packs no assets");
+    if (soundsApartFrom == options.appliPath.string())
+      return usageError("--sounds-apart and --out must be different files");
+    std::string error;
+    if (!dressup::pack::writeSoundsApart(soundsApartFrom, options.appliPath, soundDir, error)) {
+      std::fprintf(stderr, "pack: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
   }
   if (!haveAssets || !haveScene || !haveOut)
     return usageError("--assets, --out-scene and --out are required");

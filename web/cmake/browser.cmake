@@ -23,6 +23,8 @@ if(NOT TARGET SDL2_mixer::SDL2_mixer)
     INTERFACE_LINK_LIBRARIES SDL2_mixer::SDL2_mixer-static)
 endif()
 
-# Errors that a script raises reach the unhandled-error report, as on the desktop.
-add_compile_options(-fwasm-exceptions)
-add_link_options(-fwasm-exceptions)
+# No expected path throws (the loader and the services return their failures), so the program
+# catches no exception: no exception instructions in the WebAssembly, and a fault that throws
+# stops the game, which the page then says.
+add_compile_options(-sDISABLE_EXCEPTION_CATCHING=1)
+add_link_options(-sDISABLE_EXCEPTION_CATCHING=1)

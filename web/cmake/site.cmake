@@ -2,10 +2,10 @@
 # versioned names, the page that names them, the service worker with the whole set, the manifest,
 # the icons from the art, and a .br and a .gz sibling of every file that compresses.
 #
-# In: BIN (dressup.js, dressup.wasm), PACKAGE, WEB (web/), OUT, PLAY and RENDER (the native
+# In: BIN (dressup.js, dressup.wasm), PACKAGE, WEB (web/), OUT, PACK, PLAY and RENDER (the native
 # tools), RSVG (rsvg-convert), GZIP, BROTLI.
 
-foreach(var BIN PACKAGE WEB OUT PLAY RENDER RSVG GZIP BROTLI)
+foreach(var BIN PACKAGE WEB OUT PACK PLAY RENDER RSVG GZIP BROTLI)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "site.cmake: ${var} is not set")
   endif()
@@ -28,9 +28,35 @@ endfunction()
 
 versioned(${BIN}/dressup.js dressup js JS)
 versioned(${BIN}/dressup.wasm dressup wasm WASM)
-versioned(${PACKAGE} Appli pak PAK)
+
+# The page's package carries its sounds empty; each sound is a file of its own, fetched after the
+# first frame.
+set(apart ${OUT}/.apart)
+execute_process(
+  COMMAND ${PACK} --sounds-apart ${PACKAGE} --out ${apart}/Appli.pak --sound-dir ${apart}/sounds
+  RESULT_VARIABLE pack_result
+  ERROR_VARIABLE pack_error)
+if(NOT pack_result EQUAL 0)
+  message(FATAL_ERROR "site.cmake: the sounds could not be taken apart: ${pack_error}")
+endif()
+versioned(${apart}/Appli.pak Appli pak PAK)
 file(SIZE ${BIN}/dressup.wasm WASM_BYTES)
-file(SIZE ${PACKAGE} PAK_BYTES)
+file(SIZE ${apart}/Appli.pak PAK_BYTES)
+file(GLOB sound_files ${apart}/sounds/*.ogg)
+list(SORT sound_files)
+set(SOUNDS "")
+set(SOUND_FILES "")
+foreach(sound ${sound_files})
+  get_filename_component(sound_name ${sound} NAME_WE)
+  versioned(${sound} ${sound_name} ogg sound_file)
+  if(SOUNDS)
+    string(APPEND SOUNDS ", ")
+  endif()
+  # pack lets only letters, digits, _ and - through: safe as a key and in a quoted string.
+  string(APPEND SOUNDS "'${sound_name}': '${sound_file}'")
+  list(APPEND SOUND_FILES ${sound_file})
+endforeach()
+file(REMOVE_RECURSE ${apart})
 
 # Icons: the doll's head as the intro screen shows it, taken from the package by name.
 execute_process(
@@ -87,7 +113,7 @@ icon(favicon.png 32 105)
 file(REMOVE ${screen_svg})
 
 file(SHA256 ${OUT}/icon-512.png icon_hash)
-string(SHA256 VERSION "${JS}${WASM}${PAK}${icon_hash}")
+string(SHA256 VERSION "${JS}${WASM}${PAK}${SOUND_FILES}${icon_hash}")
 file(READ ${WEB}/page.html page)
 file(READ ${WEB}/sw.js worker)
 file(READ ${WEB}/manifest.webmanifest manifest)
@@ -97,7 +123,7 @@ string(SUBSTRING ${VERSION} 0 12 VERSION)
 configure_file(${WEB}/page.html ${OUT}/index.html @ONLY)
 configure_file(${WEB}/manifest.webmanifest ${OUT}/manifest.webmanifest COPYONLY)
 set(cached ./ index.html manifest.webmanifest favicon.png icon-192.png icon-512.png
-    icon-maskable-512.png ${JS} ${WASM} ${PAK})
+    icon-maskable-512.png ${JS} ${WASM} ${PAK} ${SOUND_FILES})
 set(FILES "")
 foreach(f ${cached})
   string(APPEND FILES "\n  '${f}',")
@@ -106,7 +132,7 @@ string(APPEND FILES "\n")
 configure_file(${WEB}/sw.js ${OUT}/sw.js @ONLY)
 
 # PNGs compress no further.
-foreach(f index.html manifest.webmanifest sw.js ${JS} ${WASM} ${PAK})
+foreach(f index.html manifest.webmanifest sw.js ${JS} ${WASM} ${PAK} ${SOUND_FILES})
   execute_process(COMMAND ${GZIP} -9 -n -k -f ${OUT}/${f} RESULT_VARIABLE gz)
   execute_process(COMMAND ${BROTLI} -q 11 -k -f ${OUT}/${f} RESULT_VARIABLE br)
   if(NOT gz EQUAL 0 OR NOT br EQUAL 0)

@@ -32,6 +32,17 @@ const viewport = { width: 1000, height: 660 };
 const maxDiffering = 20;
 
 let server;
+// WebKit's automation gives no way to read the page's console: it plays a copy of the site whose
+// page starts with this script, which keeps what the page writes as errors and what nothing
+// catches. The browser's own lines (a failed request) are not seen there.
+let recordingServer;
+const consoleRecorder = `<script>(function () {
+  var seen = (window.consoleErrorsSeen = []);
+  var error = console.error;
+  console.error = function () { seen.push(Array.prototype.join.call(arguments, ' ')); return error.apply(console, arguments); };
+  addEventListener('error', function (e) { seen.push('uncaught: ' + e.message); });
+  addEventListener('unhandledrejection', function (e) { seen.push('unhandled: ' + ((e.reason && e.reason.message) || e.reason)); });
+})();</script>`;
 const processes = [];
 let scratch;
 
@@ -71,11 +82,22 @@ before(async () => {
   fs.mkdirSync(outputFolder, { recursive: true });
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'dressup-engines-'));
   server = await serve({ folder: siteFolder });
+  const recording = path.join(scratch, 'recording-site');
+  fs.mkdirSync(recording);
+  // The page's compressed copies would be served in place of the changed page.
+  for (const f of fs.readdirSync(siteFolder).filter((f) => !f.startsWith('index.html'))) {
+    fs.copyFileSync(path.join(siteFolder, f), path.join(recording, f));
+  }
+  const page = fs.readFileSync(path.join(siteFolder, 'index.html'), 'utf8');
+  assert.ok(page.includes('<head>'));
+  fs.writeFileSync(path.join(recording, 'index.html'), page.replace('<head>', `<head>\n${consoleRecorder}`));
+  recordingServer = await serve({ folder: recording });
 });
 
 after(async () => {
   for (const child of processes) child.kill('SIGTERM');
   await server?.close();
+  await recordingServer?.close();
   if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
 });
 
@@ -119,6 +141,8 @@ async function openWebKit() {
   };
   return {
     name: 'webkit',
+    recordsConsoleInPage: true,
+    consoleErrors: () => evaluate(() => window.consoleErrorsSeen),
     evaluate,
     goto: (url) => call('POST', `${session}/url`, { url }),
     setViewport,
@@ -162,9 +186,15 @@ async function openFirefox() {
     extraPrefsFirefox: { 'dom.w3c_touch_events.enabled': 1 },
   });
   const page = await browser.newPage();
+  const consoleErrors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') consoleErrors.push(message.text());
+  });
+  page.on('pageerror', (error) => consoleErrors.push(String(error)));
   const wrap = (fn) => new Function(`return (${fn}).apply(null, arguments);`);
   return {
     name: 'firefox',
+    consoleErrors: async () => consoleErrors,
     evaluate: (fn, ...args) => page.evaluate(wrap(fn), ...args),
     goto: (url) => page.goto(url),
     setViewport: (size) => page.setViewport(size),
@@ -205,7 +235,7 @@ for (const engine of engines) {
       taps.push(`down ${x} ${y}`, `up ${x} ${y}`);
       await sleep(300);
     };
-    const matchesPlay = async (name, knownFaultIn = null) => {
+    const matchesPlay = async (name) => {
       const file = (kind) => path.join(outputFolder, `${engine.name}-${name}-${kind}.png`);
       const shots = playLoopShots(play, file);
       // A screenshot taken while a playing view redraws may catch the page between two of its
@@ -223,17 +253,12 @@ for (const engine of engines) {
       writePng(file('page'), best.shown);
       writePng(file('play'), best.expected);
       writePng(file('difference'), best.difference);
-      const message = `${engine.name} ${name}: ${best.differing} pixels differ from play's shot`;
-      if (knownFaultIn && best.differing > maxDiffering) {
-        knownFaultIn.todo(message);
-        return;
-      }
-      assert.ok(best.differing <= maxDiffering, message);
+      assert.ok(best.differing <= maxDiffering, `${engine.name} ${name}: ${best.differing} pixels differ from play's shot`);
     };
 
-    await t.test('loads with the canvas filling the viewport', async (st) => {
+    await t.test('loads with the canvas filling the viewport', async () => {
       await browser.setViewport(viewport);
-      await browser.goto(server.url);
+      await browser.goto(browser.recordsConsoleInPage ? recordingServer.url : server.url);
       await until('the first frame', () => browser.evaluate(() => window.Module?.firstFrameMs !== undefined));
       await until('the loading screen to go', () => browser.evaluate(() => document.getElementById('loading').hidden));
       canvas = await browser.evaluate(() => {
@@ -245,9 +270,7 @@ for (const engine of engines) {
       const line = play(['fit']).find((l) => l.startsWith('fit '));
       const number = (name) => Number(line.match(new RegExp(`${name}=(\\S+)`))[1]);
       fit = { x: number('x'), y: number('y'), scaleX: number('scaleX'), scaleY: number('scaleY') };
-      // Firefox's canvas keeps slivers of the intro's earlier sparkle frames at their tips, which
-      // no other engine shows: reported as a known fault until it is found, not hidden.
-      await matchesPlay('1-intro', engine.name === 'firefox' ? st : null);
+      await matchesPlay('1-intro');
     });
 
     await t.test('a tap on play shows the dressing screen and the sound runs', async () => {
@@ -255,6 +278,9 @@ for (const engine of engines) {
       assert.equal(get('@play_mc_189').state, '2/2');
       await matchesPlay('2-dressing');
       await until('the sound', () => browser.evaluate(() => window.Module.SDL2?.audioContext?.state === 'running'), 5_000);
+      // The music comes as a file of its own, after the first frame: it reached the mixer.
+      await until('the music', () => browser.evaluate(() => window.Module.soundsStarted?.length > 0), 10_000);
+      assert.deepEqual(await browser.evaluate(() => window.Module.soundsStarted), [{ name: 'TitleMusic', volume: 1 }]);
     });
 
     await t.test('the picture is saved as an 800 x 600 JPEG under the default name', async () => {
@@ -286,6 +312,10 @@ for (const engine of engines) {
       });
       assert.ok(box.left >= -0.01 && box.top >= -0.01, JSON.stringify(box));
       assert.ok(box.right <= box.pageWidth + 0.01 && box.bottom <= box.pageHeight + 0.01, JSON.stringify(box));
+    });
+
+    await t.test('a clean game writes no error to the console', async () => {
+      assert.deepEqual(await browser.consoleErrors(), []);
     });
   });
 }

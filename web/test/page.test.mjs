@@ -302,6 +302,8 @@ test('the game plays on a phone held upright, by touch', async (t) => {
     assert.equal(get(phone, '@play_mc_189').state, '2/2');
     await matchesPlay(phone, '1-dressing');
     await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running', null, { timeout: 5_000 });
+    // The music came as a file of its own, and started at full volume.
+    assert.deepEqual(await page.evaluate(() => window.Module.soundsStarted), [{ name: 'TitleMusic', volume: 1 }]);
   });
 
   await t.test('the idle dressing screen asks for no animation frame', async () => {
@@ -432,6 +434,32 @@ test('the game plays on a phone held upright, by touch', async (t) => {
   });
 });
 
+// Deprecated in Firefox: the program is linked with exception catching off, which leaves no tag
+// section (id 13) in its WebAssembly.
+test('the WebAssembly uses no exception instructions', () => {
+  const wasm = fs.readFileSync(path.join(siteFolder, siteFile(/^dressup\.[0-9a-f]{12}\.wasm$/)));
+  assert.equal(wasm.readUInt32LE(0), 0x6d736100, 'not WebAssembly');
+  const sections = [];
+  let at = 8;
+  const leb = () => {
+    let value = 0;
+    for (let shift = 0; ; shift += 7) {
+      const byte = wasm[at++];
+      value += (byte & 0x7f) * 2 ** shift;
+      if (byte < 0x80) return value;
+    }
+  };
+  while (at < wasm.length) {
+    const id = wasm[at++];
+    const size = leb();
+    sections.push(id);
+    at += size;
+  }
+  assert.equal(at, wasm.length, 'the sections do not add up');
+  assert.ok(sections.includes(10), 'no code section');
+  assert.ok(!sections.includes(13), `an exception tag section: sections ${sections.join(' ')}`);
+});
+
 test('at any pixel ratio one canvas pixel is one device pixel', async (t) => {
   for (const ratio of [1, 1.5, 2, 2.625, 3, 3.5]) {
     await t.test(`device pixel ratio ${ratio}`, async () => {
@@ -480,6 +508,62 @@ test('loading: progress from the first paint, the package failing, install and o
       release();
       await phone.context.close();
       await slow.close();
+    }
+  });
+
+  await t.test('the music comes after the first frame, and a mute pressed before it stays a mute', async () => {
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    const slow = await serve({ folder: siteFolder, hold: (p) => (p.endsWith('.ogg') ? held : null) });
+    const phone = await openPhone('Pixel 7 landscape');
+    const asked = {};
+    const finished = {};
+    const kind = (r) => path.extname(new URL(r.url()).pathname);
+    phone.page.on('request', (r) => (asked[kind(r)] ??= Date.now()));
+    phone.page.on('requestfinished', (r) => (finished[kind(r)] ??= Date.now()));
+    try {
+      await phone.page.goto(slow.url);
+      await waitForFirstFrame(phone.page);
+      assert.ok(asked['.ogg'] >= finished['.wasm'] && asked['.ogg'] >= finished['.pak'], JSON.stringify({ asked, finished }));
+      await measure(phone);
+      await tap(phone, 'mySoundButton');
+      assert.equal(get(phone, 'play_stop').state, '2/2');
+      assert.equal(await phone.page.evaluate(() => window.Module.soundsStarted), undefined);
+      release();
+      await phone.page.waitForFunction(() => window.Module.soundsStarted?.length === 1);
+      assert.deepEqual(await phone.page.evaluate(() => window.Module.soundsStarted), [{ name: 'TitleMusic', volume: 0 }]);
+      assert.deepEqual(phone.errors, []);
+    } finally {
+      release();
+      await phone.context.close();
+      await slow.close();
+    }
+  });
+
+  await t.test('a sound that cannot be fetched leaves the game silent and says why', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'dressup-site-'));
+    for (const f of fs.readdirSync(siteFolder)) {
+      if (!/\.ogg/.test(f)) fs.copyFileSync(path.join(siteFolder, f), path.join(folder, f));
+    }
+    const quiet = await serve({ folder });
+    const phone = await openPhone('Pixel 7 landscape');
+    try {
+      await phone.page.goto(quiet.url);
+      await waitForFirstFrame(phone.page);
+      await phone.page.waitForFunction(() => window.Module.sounds.TitleMusic.state === 'failed');
+      await measure(phone);
+      await tap(phone, '@play_mc_189/play_bt');
+      assert.equal(get(phone, '@play_mc_189').state, '2/2');
+      await matchesPlay(phone, 'no-music-dressing', { screenshot: false });
+      // The browser logs the 404 itself; the page says what it means once.
+      const said = phone.errors.filter((l) => !l.startsWith('Failed to load resource'));
+      assert.equal(said.length, 1, phone.errors.join('\n'));
+      assert.match(said[0], /^dressup: the sound TitleMusic could not be fetched \(TitleMusic\.[0-9a-f]{12}\.ogg: HTTP 404\); the game goes on silent$/);
+      assert.equal(await phone.page.evaluate(() => window.Module.soundsStarted), undefined);
+    } finally {
+      await phone.context.close();
+      await quiet.close();
+      fs.rmSync(folder, { recursive: true, force: true });
     }
   });
 
@@ -602,7 +686,9 @@ test('loading: progress from the first paint, the package failing, install and o
       let next;
       for (let attempt = 0; attempt < 10; attempt++) {
         next = await phone.context.newPage();
-        await next.goto(changing.url);
+        // What counts is the document and then the game's first frame: the load event of the first
+        // page after the worker has taken over has been seen to come more than 30 s late.
+        await next.goto(changing.url, { waitUntil: 'domcontentloaded' });
         if ((await next.evaluate(() => document.querySelector('meta[name=version]')?.content)) === 'third') break;
         await next.close();
         next = null;

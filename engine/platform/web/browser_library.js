@@ -193,6 +193,32 @@ mergeInto(LibraryManager.library, {
     return Module['packageSettled'] ? 1 : 0;
   },
 
+  // The sounds that the page fetches apart (page.html's Module.sounds: name -> {state, bytes}).
+  // Answers the size of an arrived sound and copies it when it fits; -1 while it is on its way,
+  // -2 when its fetch failed (the page has said why), -3 when the page has no such file. The
+  // page lets go of its copy once the program has taken it.
+  dressup_sound_bytes: function(name, into, capacity) {
+    var sounds = Module['sounds'] || {};
+    var key = UTF8ToString(name);
+    var sound = Object.prototype.hasOwnProperty.call(sounds, key) ? sounds[key] : null;
+    if (!sound) return -3;
+    if (sound.state === 'failed') return -2;
+    if (sound.state !== 'arrived' || !sound.bytes) return -1;
+    var size = sound.bytes.length;
+    if (into && capacity >= size) {
+      HEAPU8.set(sound.bytes, into);
+      sound.bytes = null;
+      sound.state = 'taken';
+    }
+    return size;
+  },
+
+  // What the page and its tests can see of the sound: each start, with its volume.
+  dressup_report_sound_started: function(name, volume) {
+    var started = Module['soundsStarted'] || (Module['soundsStarted'] = []);
+    started.push({name: UTF8ToString(name), volume: volume});
+  },
+
   dressup_record_first_frame: function() {
     if (Module['firstFrameMs'] !== undefined) return;
     Module['firstFrameMs'] = performance.now();
