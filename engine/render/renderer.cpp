@@ -279,6 +279,82 @@ struct Renderer::Impl {
     return out;
   }
 
+  // One source written over some pieces of the target: a look's raster (or its opaque part) at
+  // its place, an uncached look, or with neither the background.
+  struct Step {
+    cairo_surface_t* source;
+    const DrawnLook* tiled;
+    int x, y;
+    std::vector<IntRect> pieces;
+  };
+
+  static void setSource(cairo_t* cr, const Step& step, display::Rgba background, double x,
+                        double y) {
+    if (step.source) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      cairo_set_source_surface(cr, step.source, x, y);
+    } else {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      setColor(cr, background);
+    }
+  }
+
+  // The steps written into `target` by `writers` threads, each over its own band of the rows of
+  // `all` and through its own surface on the target's pixels; false (nothing written) when the
+  // target cannot be shared so.
+  static bool writeInBands(cairo_surface_t* target, const std::vector<Step>& steps,
+                           const IntRect& all, size_t writers, display::Rgba background) {
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    cairo_surface_flush(target);
+    uint8_t* data = cairo_image_surface_get_data(target);
+    if (!data) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    // Bands of about equal work: cut where the pieces' pixels above reach each share.
+    std::vector<long long> perRow(static_cast<size_t>(all.height), 0);
+    long long total = 0;
+    for (const Step& step : steps)
+      for (const IntRect& p : step.pieces)
+        for (int y = p.y; y < p.y + p.height; ++y) {
+          perRow[static_cast<size_t>(y - all.y)] += p.width;
+          total += p.width;
+        }
+    std::vector<int> cuts{all.y};
+    long long sum = 0;
+    for (int y = 0; y < all.height && cuts.size() < writers; ++y) {
+      sum += perRow[static_cast<size_t>(y)];
+      if (sum * static_cast<long long>(writers) >= total * static_cast<long long>(cuts.size()))
+        cuts.push_back(all.y + y + 1);
+    }
+    cuts.push_back(all.y + all.height);
+    std::atomic<size_t> next{0};
+    runOnPainters(cuts.size() - 1, [&] {
+      for (size_t b; (b = next.fetch_add(1)) + 1 < cuts.size();) {
+        const IntRect band{all.x, cuts[b], all.width, cuts[b + 1] - cuts[b]};
+        if (isEmpty(band)) continue;
+        SurfacePtr surface(
+            cairo_image_surface_create_for_data(data, format, width, height, stride));
+        ContextPtr cr(cairo_create(surface.get()));
+        for (const Step& step : steps) {
+          bool any = false;
+          for (const IntRect& p : step.pieces) {
+            const IntRect piece = intersect(p, band);
+            if (isEmpty(piece)) continue;
+            if (!any) setSource(cr.get(), step, background, step.x, step.y);
+            any = true;
+            cairo_rectangle(cr.get(), piece.x, piece.y, piece.width, piece.height);
+          }
+          if (any) cairo_fill(cr.get());
+        }
+        cairo_surface_flush(surface.get());
+      }
+    });
+    cairo_surface_mark_dirty(target);
+    return true;
+  }
+
   size_t fillPieces(cairo_t* cr, const std::vector<IntRect>& pieces) {
     size_t pixels = 0;
     for (const IntRect& p : pieces) {
@@ -322,20 +398,19 @@ struct Renderer::Impl {
               [&](const Occluder& a, const Occluder& b) { return area(a.core) > area(b.core); });
     if (occluders.size() > kOccluders) occluders.resize(kOccluders);
 
-    size_t pixels = 0;
+    // What to write, in order: each step fills its pieces from one source.
+    std::vector<Step> steps;
+    bool tiled = false;
     if (!covered) {
       // Behind every look: the background, where no opaque middle will be copied.
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      setColor(cr, background);
       std::vector<Occluder> over = occluders;
       if (!looks.empty()) {
         // The back look's opaque middle too, even when it is not among the largest.
         const CachedLook& entry = cache.find(looks.front().placement.key);
         if (entry.surface) over.push_back({0, intersect(coreOf(looks.front(), entry), all)});
       }
-      pixels += fillPieces(cr, shown({all}, region, over, 0));
+      steps.push_back({nullptr, nullptr, 0, 0, shown({all}, region, over, 0)});
     }
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     for (size_t i = first; i < looks.size(); ++i) {
       const DrawnLook& look = looks[i];
       bool meets = false;
@@ -345,19 +420,39 @@ struct Renderer::Impl {
       if (cairo_surface_t* s = cache.surface(look.placement.key, entry)) {
         IntRect core = coreOf(look, entry);
         // The opaque part is copied, the rest blended.
-        if (!isEmpty(core)) {
-          cairo_set_source_surface(cr, entry.opaque.get(), look.box.x, look.box.y);
-          pixels += fillPieces(cr, shown({core}, region, occluders, i + 1));
-        }
-        cairo_set_source_surface(cr, s, look.box.x, look.box.y);
-        pixels += fillPieces(cr, shown(around(look.box, core), region, occluders, i + 1));
+        if (!isEmpty(core))
+          steps.push_back({entry.opaque.get(), nullptr, look.box.x, look.box.y,
+                           shown({core}, region, occluders, i + 1)});
+        steps.push_back({s, nullptr, look.box.x, look.box.y,
+                         shown(around(look.box, core), region, occluders, i + 1)});
       } else {
         // Too large to keep, or no room beside this frame's other looks: only the tiles that
         // show are drawn.
-        const std::vector<IntRect> pieces = shown({look.box}, region, occluders, i + 1);
-        drawInTiles(cr, look, pieces);
-        for (const IntRect& p : pieces)
-          pixels += static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
+        steps.push_back({nullptr, &look, 0, 0, shown({look.box}, region, occluders, i + 1)});
+        tiled = true;
+      }
+    }
+    size_t pixels = 0;
+    for (const Step& step : steps)
+      for (const IntRect& p : step.pieces)
+        pixels += static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
+
+    // A large region is written in bands of rows at once: each pixel still takes the same steps
+    // in the same order, so the picture does not depend on how it was cut. Uncached looks are
+    // painted as they are drawn, which stays on this thread.
+    constexpr size_t kPixelsPerWriter = 128 * 1024;
+    const size_t writers = tiled ? 1 : std::min<size_t>(8, pixels / kPixelsPerWriter);
+    if (writers >= 2 && writeInBands(cairo_get_target(cr), steps, all, writers, background)) {
+      cairo_restore(cr);
+      return pixels;
+    }
+    for (const Step& step : steps) {
+      if (step.tiled) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        drawInTiles(cr, *step.tiled, step.pieces);
+      } else {
+        setSource(cr, step, background, step.x, step.y);
+        fillPieces(cr, step.pieces);
       }
     }
     cairo_restore(cr);
