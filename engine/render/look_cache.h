@@ -60,6 +60,7 @@ struct CachedLook {
   // are painted into the same raster when a frame first shows them.
   uint32_t bandsPainted = 0;
   uint64_t lastUse = 0;  // the use (frame) that last found it
+  bool shown = false;    // found for a frame, not only ahead of one
   std::list<LookKey>::iterator lru;
   std::list<LookKey>::iterator rasterLru;  // valid while `surface` is set
 };
@@ -80,8 +81,9 @@ class LookCache {
   size_t budget() const { return budget_; }
 
   // The entry for the key, made (with its box) when missing. Stays valid until the entry is
-  // dropped, which never happens to an entry of the current use.
-  CachedLook& find(const LookKey& key);
+  // dropped, which never happens to an entry of the current use. `ahead`: found for warming,
+  // not for a frame; rasters of looks never shown make room first.
+  CachedLook& find(const LookKey& key, bool ahead = false);
   // The entry's surface, rasterised when missing; null when it is too large to keep or does not
   // fit beside the current use's looks (the caller draws it uncached).
   // With `evict` false it only fills free room (warming ahead must not push out what may be

@@ -523,27 +523,45 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
   };
-  // Warming fills free room only: with none left there is nothing to do.
-  constexpr size_t kLeastRoom = 64u << 10;
-  if (d.cache.bytes() + kLeastRoom > d.cache.budget()) return false;
-  for (const WarmView& w : views) {
-    if (!w.view.alive()) continue;
+  auto placementsOf = [](const WarmView& w) {
+    std::vector<Placement> out;
+    if (!w.view.alive()) return out;
     display::ViewRef parent = w.view.parent();
     const display::Matrix parentMatrix = parent ? parent.globalMatrix() : display::Matrix{};
     const display::ColorTransform parentColor =
         parent ? parent.globalColorTransform() : display::ColorTransform{};
     const display::Matrix device = parentMatrix * w.matrix.value_or(w.view.matrix());
-    const display::ColorTransform color = w.view.colorTransform().concat(parentColor);
-    for (const DrawItem& item : collectDrawItems(w.view, false, device, color)) {
-      auto placement = place(item.look, item.matrix, item.color);
-      if (!placement) continue;
-      CachedLook& entry = d.cache.find(placement->key);
+    const display::ColorTransform color =
+        w.color.value_or(w.view.colorTransform()).concat(parentColor);
+    const display::Library* library = w.view.library();
+    const display::Symbol* symbol = w.view.symbol();
+    const std::vector<DrawItem> items =
+        w.state > 0 && library && symbol
+            ? collectStateDrawItems(*library, *symbol, w.state, device, color)
+            : collectDrawItems(w.view, false, device, color);
+    for (const DrawItem& item : items)
+      if (auto placement = place(item.look, item.matrix, item.color)) out.push_back(*placement);
+    return out;
+  };
+  // Once done, what may show next is made the most recently found, the first views most of all:
+  // a frame that needs room takes it from other looks first.
+  auto done = [&] {
+    for (auto w = views.rbegin(); w != views.rend(); ++w)
+      for (const Placement& p : placementsOf(*w)) d.cache.find(p.key, true);
+    return false;
+  };
+  // Warming fills free room only: with none left there is nothing more to paint.
+  constexpr size_t kLeastRoom = 64u << 10;
+  if (d.cache.bytes() + kLeastRoom > d.cache.budget()) return done();
+  for (const WarmView& w : views) {
+    for (const Placement& p : placementsOf(w)) {
+      CachedLook& entry = d.cache.find(p.key, true);
       if (entry.surface || isEmpty(entry.box)) continue;
       if (elapsedMs() >= sliceMs) return true;
-      d.cache.surface(placement->key, entry, false);  // no free room: left for its frame
+      d.cache.surface(p.key, entry, false);  // no free room: left for its frame
     }
   }
-  return false;
+  return done();
 }
 
 std::vector<WarmView> hiddenViews(display::Stage& stage) {
@@ -557,7 +575,7 @@ std::vector<WarmView> hiddenViews(display::Stage& stage) {
         if (c.visible())
           next.push_back(c);
         else
-          out.push_back({c, std::nullopt});
+          out.push_back({c, std::nullopt, std::nullopt, 0});
       }
     }
     level = std::move(next);
