@@ -8,6 +8,8 @@
 #include <vector>
 
 #ifndef __EMSCRIPTEN__
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #endif
 
@@ -54,22 +56,91 @@ IntRect coreOf(const DrawnLook& look, const CachedLook& entry) {
           entry.core.height};
 }
 
+#ifndef __EMSCRIPTEN__
+// Threads kept for painting and writing frames, shared by every renderer: starting one costs tens
+// of microseconds, which a frame of a millisecond or two should not pay each time.
+class Painters {
+ public:
+  static Painters& shared() {
+    static Painters painters;
+    return painters;
+  }
+
+  ~Painters() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Runs `work` on up to `jobs` threads, this one included, and returns once every call returned.
+  // While another renderer's thread has the helpers, this one does all the work itself.
+  void run(size_t jobs, const std::function<void()>& work) {
+    constexpr size_t kMaxPainters = 8;
+    const size_t wanted =
+        std::min({jobs, kMaxPainters, static_cast<size_t>(std::thread::hardware_concurrency())});
+    if (wanted <= 1) return work();
+    std::unique_lock user(user_, std::try_to_lock);
+    if (!user.owns_lock()) return work();
+    {
+      std::lock_guard lock(mutex_);
+      while (threads_.size() + 1 < wanted) {
+        try {
+          threads_.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+          break;  // no more threads: fewer helpers
+        }
+      }
+      work_ = &work;
+      wanted_ = std::min(wanted - 1, threads_.size());
+      taken_ = 0;
+      ++round_;
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock lock(mutex_);
+    wanted_ = taken_;  // helpers that have not started are not waited for
+    done_.wait(lock, [this] { return busy_ == 0; });
+    work_ = nullptr;
+  }
+
+ private:
+  Painters() = default;
+
+  void serve() {
+    std::unique_lock lock(mutex_);
+    uint64_t seen = 0;
+    while (true) {
+      wake_.wait(lock, [&] { return stop_ || (round_ != seen && taken_ < wanted_); });
+      if (stop_) return;
+      seen = round_;
+      ++taken_;
+      ++busy_;
+      const std::function<void()>* work = work_;
+      lock.unlock();
+      (*work)();
+      lock.lock();
+      if (--busy_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex user_;  // held by the renderer thread whose work the helpers do
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void()>* work_ = nullptr;
+  uint64_t round_ = 0;
+  size_t wanted_ = 0, taken_ = 0, busy_ = 0;
+  bool stop_ = false;
+};
+#endif
+
 // Runs `work` on up to `jobs` threads, this one included; each call takes jobs until none is left.
 void runOnPainters(size_t jobs, const std::function<void()>& work) {
 #ifndef __EMSCRIPTEN__
-  constexpr size_t kMaxPainters = 8;
-  const size_t painters =
-      std::min({jobs, kMaxPainters, static_cast<size_t>(std::thread::hardware_concurrency())});
-  std::vector<std::thread> helpers;
-  for (size_t i = 1; i < painters; ++i) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads: this one does the rest
-    }
-  }
-  work();
-  for (std::thread& t : helpers) t.join();
+  Painters::shared().run(jobs, work);
 #else
   (void)jobs;
   work();
