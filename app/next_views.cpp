@@ -22,7 +22,7 @@ std::vector<render::WarmView> nextViews(display::Stage& stage) {
       display::Matrix m = doll.matrix();
       m.xx = zoom;
       m.yy = zoom;
-      views.push_back({doll, m, std::nullopt, 0});
+      views.push_back({doll, m, std::nullopt, 0, true});
     }
   }
   // The done button leads to the result screen: the finish bar, the result panel and the print
@@ -32,7 +32,7 @@ std::vector<render::WarmView> nextViews(display::Stage& stage) {
     for (auto [path, state] :
          {std::pair{"other_menu", 2}, {"save_menu", 2}, {"scenario/logo_print", 1}}) {
       display::ViewRef v = scene.find(path);
-      if (v && v.state() != state) views.push_back({v, std::nullopt, std::nullopt, state});
+      if (v && v.state() != state) views.push_back({v, std::nullopt, std::nullopt, state, true});
     }
   }
   // The open group's swatches: each tints some of the doll's layers.
@@ -50,7 +50,7 @@ std::vector<render::WarmView> nextViews(display::Stage& stage) {
         for (size_t i = 0; i < count && i < family->targets.size(); ++i) {
           display::ViewRef target = doll.find(family->targets[i]);
           if (target && target.colorTransform() != tinted)
-            views.push_back({target, std::nullopt, tinted, 0});
+            views.push_back({target, std::nullopt, tinted, 0, true});
         }
       }
     }

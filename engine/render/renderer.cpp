@@ -621,15 +621,17 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
       for (const Placement& p : placementsOf(*w)) d.cache.find(p.key, true);
     return false;
   };
-  // Warming fills free room only: with none left there is nothing more to paint.
+  // Warming fills free room only, unless the view may displace: with none left there is
+  // nothing more to paint for the others.
   constexpr size_t kLeastRoom = 64u << 10;
-  if (d.cache.bytes() + kLeastRoom > d.cache.budget()) return done();
   for (const WarmView& w : views) {
+    if (!w.displaces && d.cache.bytes() + kLeastRoom > d.cache.budget()) continue;
     for (const Placement& p : placementsOf(w)) {
       CachedLook& entry = d.cache.find(p.key, true);
       if (entry.surface || isEmpty(entry.box)) continue;
       if (elapsedMs() >= sliceMs) return true;
-      d.cache.surface(p.key, entry, false);  // no free room: left for its frame
+      // Without room it is left for its frame. What this warming or the last frame found stays.
+      d.cache.surface(p.key, entry, w.displaces);
     }
   }
   return done();
@@ -646,7 +648,7 @@ std::vector<WarmView> hiddenViews(display::Stage& stage) {
         if (c.visible())
           next.push_back(c);
         else
-          out.push_back({c, std::nullopt, std::nullopt, 0});
+          out.push_back({c, std::nullopt, std::nullopt, 0, false});
       }
     }
     level = std::move(next);

@@ -213,6 +213,32 @@ TEST(CacheTest, WarmedLooksThatNeverShowedMakeRoomFirst) {
   EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
 }
 
+// A view likely to show next may push out a raster that the last frame did not show; others
+// only fill free room.
+TEST(CacheTest, LikelyViewsDisplaceWhatTheLastFrameDidNotShow) {
+  constexpr int kSide = 200;
+  constexpr size_t kTileBytes = kSide * kSide * 4;
+  Stage stage;
+  LibraryPtr lib = fourTiles(kSide);
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  for (const char* name : {"b", "c", "d"}) scene.child(name).setVisible(false);
+  Renderer renderer({2 * kTileBytes});
+  Image screen(4 * (kSide + 4), kSide + 4);
+  renderer.drawFrame(stage, screen);
+  scene.child("a").setVisible(false);
+  scene.child("b").setVisible(true);
+  renderer.drawFrame(stage, screen);  // a and b kept, the cache full
+  WarmView c{scene.child("c"), std::nullopt, std::nullopt, 0, false};
+  EXPECT_FALSE(renderer.warm({c}, 1000));
+  c.displaces = true;
+  EXPECT_FALSE(renderer.warm({c}, 1000));  // a goes; b, on screen, stays
+  scene.child("c").setVisible(true);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
+  scene.child("b").setVisible(false);
+  scene.child("a").setVisible(true);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 1u);  // a was pushed out
+}
+
 // A large look warmed ahead is painted on one thread in the bands its frame would have painted
 // at once: it must come out exactly the same.
 TEST(CacheTest, LargeLookWarmedAheadMatchesOnePaintedByItsFrame) {
