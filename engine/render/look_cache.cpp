@@ -95,6 +95,7 @@ CachedLook& LookCache::find(const LookKey& key, bool ahead) {
     if (entry.surface) rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
     entry.lastUse = use_;
     entry.shown = entry.shown || !ahead;
+    if (ahead) entry.aheadUse = aheadUse_ = use_;
     return entry;
   }
   trimEntries();
@@ -111,6 +112,7 @@ CachedLook& LookCache::find(const LookKey& key, bool ahead) {
   }
   entry.lastUse = use_;
   entry.shown = !ahead;
+  if (ahead) entry.aheadUse = aheadUse_ = use_;
   lru_.push_front(key);
   entry.lru = lru_.begin();
   return entries_.emplace(key, std::move(entry)).first->second;
@@ -353,12 +355,13 @@ void LookCache::dropRaster(CachedLook& entry) {
 }
 
 bool LookCache::makeRoom(size_t incoming) {
-  // Rasters made ahead for looks that never showed go first: a guess at what may show next must
-  // not push out what did show. Then the least recently found; what the current use found stays.
+  // Rasters made ahead for looks that never showed and that the latest warming no longer expects
+  // go first: a stale guess must not push out what did show. Then the least recently found;
+  // what the current use found stays.
   for (auto it = rasterLru_.end(); bytes_ + incoming > budget_ && it != rasterLru_.begin();) {
     const auto at = std::prev(it);
     CachedLook& entry = entries_.find(*at)->second;
-    if (entry.shown || entry.lastUse == use_) {
+    if (entry.shown || entry.aheadUse == aheadUse_ || entry.lastUse == use_) {
       it = at;
     } else {
       dropRaster(entry);  // erases `at` only

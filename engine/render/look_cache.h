@@ -59,8 +59,9 @@ struct CachedLook {
   // The bands of rows of `surface` painted so far (bit i: band i); a large look's other bands
   // are painted into the same raster when a frame first shows them.
   uint32_t bandsPainted = 0;
-  uint64_t lastUse = 0;  // the use (frame) that last found it
-  bool shown = false;    // found for a frame, not only ahead of one
+  uint64_t lastUse = 0;   // the use (frame) that last found it
+  bool shown = false;     // found for a frame, not only ahead of one
+  uint64_t aheadUse = 0;  // the use during which warming last found it
   std::list<LookKey>::iterator lru;
   std::list<LookKey>::iterator rasterLru;  // valid while `surface` is set
 };
@@ -82,7 +83,8 @@ class LookCache {
 
   // The entry for the key, made (with its box) when missing. Stays valid until the entry is
   // dropped, which never happens to an entry of the current use. `ahead`: found for warming,
-  // not for a frame; rasters of looks never shown make room first.
+  // not for a frame; rasters of looks never shown that the latest warming no longer expects make
+  // room first.
   CachedLook& find(const LookKey& key, bool ahead = false);
   // The entry's surface, rasterised when missing; null when it is too large to keep or does not
   // fit beside the current use's looks (the caller draws it uncached).
@@ -134,6 +136,7 @@ class LookCache {
   size_t rasterised_ = 0;
   size_t pixelsPainted_ = 0;
   uint64_t use_ = 1;
+  uint64_t aheadUse_ = 0;  // the use during which warming last ran
   std::unordered_map<LookKey, CachedLook, LookKeyHash> entries_;
   std::list<LookKey> lru_;        // every entry; front: most recent
   std::list<LookKey> rasterLru_;  // entries with a raster; front: most recent

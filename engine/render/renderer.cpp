@@ -614,27 +614,36 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
       if (auto placement = place(item.look, item.matrix, item.color)) out.push_back(*placement);
     return out;
   };
-  // Once done, what may show next is made the most recently found, the first views most of all:
-  // a frame that needs room takes it from other looks first.
-  auto done = [&] {
-    for (auto w = views.rbegin(); w != views.rend(); ++w)
-      for (const Placement& p : placementsOf(*w)) d.cache.find(p.key, true);
-    return false;
-  };
   // Warming fills free room only, unless the view may displace: with none left there is
   // nothing more to paint for the others.
   constexpr size_t kLeastRoom = 64u << 10;
-  for (const WarmView& w : views) {
-    if (!w.displaces && d.cache.bytes() + kLeastRoom > d.cache.budget()) continue;
-    for (const Placement& p : placementsOf(w)) {
+  std::vector<std::vector<Placement>> placed;
+  placed.reserve(views.size());
+  for (const WarmView& w : views) placed.push_back(placementsOf(w));
+  // What the displacing views hold is found first, so that none of them pushes out another's:
+  // when they do not fit together, the rest waits for its frame instead of churning.
+  for (size_t i = 0; i < views.size(); ++i)
+    if (views[i].displaces)
+      for (const Placement& p : placed[i]) d.cache.find(p.key, true);
+  // Once nothing more can be pushed out, the rest only fills free room.
+  bool mayDisplace = true;
+  for (size_t i = 0; i < views.size(); ++i) {
+    const WarmView& w = views[i];
+    const bool displaces = w.displaces && mayDisplace;
+    if (!displaces && d.cache.bytes() + kLeastRoom > d.cache.budget()) continue;
+    for (const Placement& p : placed[i]) {
       CachedLook& entry = d.cache.find(p.key, true);
       if (entry.surface || isEmpty(entry.box)) continue;
       if (elapsedMs() >= sliceMs) return true;
       // Without room it is left for its frame. What this warming or the last frame found stays.
-      d.cache.surface(p.key, entry, w.displaces);
+      if (!d.cache.surface(p.key, entry, displaces) && displaces) mayDisplace = false;
     }
   }
-  return done();
+  // What may show next is made the most recently found, the first views most of all: a frame
+  // that needs room takes it from other looks first.
+  for (auto p = placed.rbegin(); p != placed.rend(); ++p)
+    for (const Placement& at : *p) d.cache.find(at.key, true);
+  return false;
 }
 
 std::vector<WarmView> hiddenViews(display::Stage& stage) {

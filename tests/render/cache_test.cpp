@@ -189,8 +189,9 @@ TEST(CacheTest, WarmedStatesAndTintsShowWithoutRasterising) {
   EXPECT_EQ(screen.pixel(37, 12), (Rgba{40, 120, 200, 255}));
 }
 
-// Rasters made ahead for looks that never showed are dropped before any that did.
-TEST(CacheTest, WarmedLooksThatNeverShowedMakeRoomFirst) {
+// Rasters made ahead for looks that never showed, and that the latest warming no longer expects,
+// are dropped before any that did show.
+TEST(CacheTest, StaleWarmedLooksMakeRoomFirst) {
   constexpr int kSide = 200;
   constexpr size_t kTileBytes = kSide * kSide * 4;
   Stage stage;
@@ -201,8 +202,12 @@ TEST(CacheTest, WarmedLooksThatNeverShowedMakeRoomFirst) {
   Renderer renderer({3 * kTileBytes});
   Image screen(4 * (kSide + 4), kSide + 4);
   EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 2u);
-  EXPECT_FALSE(renderer.warm({{scene.child("c"), std::nullopt, std::nullopt, 0}}, 1000));
+  EXPECT_FALSE(renderer.warm({{scene.child("c"), std::nullopt, std::nullopt, 0, false}}, 1000));
   EXPECT_EQ(renderer.cacheBytes(), 3 * kTileBytes);  // c is ready, and the cache full
+  // A frame later the warming expects d instead (without room for it).
+  scene.child("a").setX(scene.child("a").x() + 1);
+  renderer.drawFrame(stage, screen);
+  EXPECT_FALSE(renderer.warm({{scene.child("d"), std::nullopt, std::nullopt, 0, false}}, 1000));
   // d needs room: c goes, though a and b were found longer ago.
   scene.child("a").setVisible(false);
   scene.child("b").setVisible(false);
@@ -210,6 +215,29 @@ TEST(CacheTest, WarmedLooksThatNeverShowedMakeRoomFirst) {
   EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 1u);
   scene.child("a").setVisible(true);
   scene.child("b").setVisible(true);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
+}
+
+// What the latest warming expects outranks looks that showed before and are off screen: a frame
+// that needs room takes theirs first.
+TEST(CacheTest, CurrentWarmedLooksOutlastLooksShownBefore) {
+  constexpr int kSide = 200;
+  constexpr size_t kTileBytes = kSide * kSide * 4;
+  Stage stage;
+  LibraryPtr lib = fourTiles(kSide);
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  scene.child("c").setVisible(false);
+  scene.child("d").setVisible(false);
+  Renderer renderer({3 * kTileBytes});
+  Image screen(4 * (kSide + 4), kSide + 4);
+  renderer.drawFrame(stage, screen);
+  EXPECT_FALSE(renderer.warm({{scene.child("c"), std::nullopt, std::nullopt, 0, false}}, 1000));
+  scene.child("a").setVisible(false);
+  scene.child("b").setVisible(false);
+  scene.child("d").setVisible(true);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 1u);  // a goes, not c
+  scene.child("d").setVisible(false);
+  scene.child("c").setVisible(true);
   EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
 }
 
