@@ -351,6 +351,7 @@ void LookCache::dropRaster(CachedLook& entry) {
   entry.surface.reset();
   rasterLru_.erase(entry.rasterLru);
   bytes_ -= entry.pixelBytes;
+  bytesDropped_ += entry.pixelBytes;
   entry.pixelBytes = 0;
 }
 

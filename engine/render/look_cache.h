@@ -121,6 +121,7 @@ class LookCache {
   size_t bytes() const { return bytes_; }            // of the rasters, which the budget bounds
   size_t rasterised() const { return rasterised_; }  // total cache misses
   size_t pixelsPainted() const { return pixelsPainted_; }  // total, into kept rasters
+  size_t bytesDropped() const { return bytesDropped_; }    // total, of evicted rasters
   size_t entries() const { return entries_.size(); }
 
  private:
@@ -135,6 +136,7 @@ class LookCache {
   size_t bytes_ = 0;
   size_t rasterised_ = 0;
   size_t pixelsPainted_ = 0;
+  size_t bytesDropped_ = 0;
   uint64_t use_ = 1;
   uint64_t aheadUse_ = 0;  // the use during which warming last ran
   std::unordered_map<LookKey, CachedLook, LookKeyHash> entries_;

@@ -7,6 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifndef __EMSCRIPTEN__
 #include <condition_variable>
 #include <mutex>
@@ -162,6 +165,7 @@ struct Renderer::Impl {
 
   RendererOptions options;
   LookCache cache;
+  size_t trimmedAt = 0;  // the cache's dropped bytes when the heap was last trimmed
 
   // What the previous frame drew, and where.
   std::vector<DrawnLook> previous;
@@ -643,6 +647,15 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
   // that needs room takes it from other looks first.
   for (auto p = placed.rbegin(); p != placed.rend(); ++p)
     for (const Placement& at : *p) d.cache.find(at.key, true);
+#ifdef __GLIBC__
+  // Evicted rasters from the allocator's heap stay with the process until it is trimmed; the
+  // idle time after warming is when that costs no frame anything.
+  constexpr size_t kTrimAfterBytes = 32u << 20;
+  if (d.cache.bytesDropped() - d.trimmedAt >= kTrimAfterBytes) {
+    malloc_trim(0);
+    d.trimmedAt = d.cache.bytesDropped();
+  }
+#endif
   return false;
 }
 
