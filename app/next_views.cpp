@@ -1,6 +1,7 @@
 #include "app/next_views.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "game/scene.h"
 #include "wardrobe/tables.h"
@@ -21,7 +22,37 @@ std::vector<render::WarmView> nextViews(display::Stage& stage) {
       display::Matrix m = doll.matrix();
       m.xx = zoom;
       m.yy = zoom;
-      views.push_back({doll, m});
+      views.push_back({doll, m, std::nullopt, 0, true});
+    }
+  }
+  // The done button leads to the result screen: the finish bar, the result panel and the print
+  // logo each change state.
+  display::ViewRef done = scene ? scene.find("other_menu/done_bt") : display::ViewRef{};
+  if (done && done.visibleOnStage()) {
+    for (auto [path, state] :
+         {std::pair{"other_menu", 2}, {"save_menu", 2}, {"scenario/logo_print", 1}}) {
+      display::ViewRef v = scene.find(path);
+      if (v && v.state() != state) views.push_back({v, std::nullopt, std::nullopt, state, true});
+    }
+  }
+  // The open group's swatches: each tints some of the doll's layers.
+  display::ViewRef menu = scene ? scene.child("main_menu") : display::ViewRef{};
+  if (doll && menu) {
+    for (const wardrobe::SwatchFamily* family : wardrobe::tintFamilies()) {
+      display::ViewRef first =
+          menu.child(wardrobe::numbered(family->controlPrefix, 1, 2, family->controlSuffix));
+      if (!first || !first.visibleOnStage()) continue;
+      const display::ViewRef reference = doll.find(family->reference);
+      for (const wardrobe::SwatchRow& row : family->rows) {
+        const size_t count =
+            row.targetCount < 0 ? family->targets.size() : static_cast<size_t>(row.targetCount);
+        const display::ColorTransform tinted = game::tinted(reference, row.tint);
+        for (size_t i = 0; i < count && i < family->targets.size(); ++i) {
+          display::ViewRef target = doll.find(family->targets[i]);
+          if (target && target.colorTransform() != tinted)
+            views.push_back({target, std::nullopt, tinted, 0, true});
+        }
+      }
     }
   }
   std::vector<render::WarmView> hidden = render::hiddenViews(stage);

@@ -2,7 +2,9 @@
 
 // What a press may show next, for the renderer to warm between events: the doll at each zoom the
 // game gives it other than its present one (the intro and the face tabs zoom it, the dressing
-// screen does not), then the views the stage holds hidden (panels, groups, the result screen).
+// screen does not), the result screen's states while done can be pressed, the doll's layers in
+// each tint of the open group's swatches (these may push out looks no longer on screen), then
+// the views the stage holds hidden (panels, groups, the result screen).
 
 #include <vector>
 

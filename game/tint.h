@@ -15,6 +15,9 @@ struct Tint {
   friend bool operator==(const Tint&, const Tint&) = default;
 };
 
+// The reference layer's whole colour transform with the tint's three offsets in it.
+display::ColorTransform tinted(display::ViewRef reference, Tint tint);
+
 // Reads the reference layer's whole colour transform, puts the tint's three offsets in it and
 // writes the result to every target in order. The reference is always the first target, so its
 // multipliers and alpha offset travel to all of them.

@@ -256,4 +256,11 @@ const SwatchFamily& skinTones() {
   return family;
 }
 
+const std::vector<const SwatchFamily*>& tintFamilies() {
+  static const std::vector<const SwatchFamily*> families{&hairColours(),      &highlightColours(),
+                                                         &eyeColours(),       &eyeshadows(),
+                                                         &accessoryColours(), &skinTones()};
+  return families;
+}
+
 }  // namespace dressup::wardrobe

@@ -95,5 +95,7 @@ const SwatchFamily& eyeshadows();
 const SwatchFamily& lipStyles();
 const SwatchFamily& accessoryColours();
 const SwatchFamily& skinTones();
+// The families whose swatches tint the doll (all but the lip styles).
+const std::vector<const SwatchFamily*>& tintFamilies();
 
 }  // namespace dressup::wardrobe

@@ -79,6 +79,8 @@ class ViewRef {
   bool isButton() const;
   // The package the view was built from; the stage keeps it alive. Null for code-made containers.
   const Library* library() const;
+  // The symbol of that package the view was built from; null for code-made containers.
+  const Symbol* symbol() const;
   ViewRef parent() const;
   size_t childCount() const;
   ViewRef childAt(size_t index) const;  // 0 is the back

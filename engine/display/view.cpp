@@ -52,6 +52,11 @@ const Library* ViewRef::library() const {
   return v ? v->library : nullptr;
 }
 
+const Symbol* ViewRef::symbol() const {
+  const View* v = view();
+  return v ? v->symbol : nullptr;
+}
+
 ViewRef ViewRef::parent() const {
   const View* v = view();
   return v && v->parent ? ViewRef(stage_, v->parent) : ViewRef();

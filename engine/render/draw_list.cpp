@@ -49,4 +49,33 @@ std::vector<DrawItem> collectDrawItems(ViewRef view, bool applyOwn, const Matrix
   return items;
 }
 
+std::vector<DrawItem> collectStateDrawItems(const display::Library& library,
+                                            const display::Symbol& symbol, int state,
+                                            const Matrix& base, const ColorTransform& baseColor) {
+  std::vector<DrawItem> items;
+  // A verified package has no cycles; the depth bound only keeps a bad one finite.
+  constexpr int kMaxDepth = 64;
+  auto add = [&](auto& self, const display::Symbol& s, int n, const Matrix& matrix,
+                 const ColorTransform& color, int depth) -> void {
+    if (depth > kMaxDepth || !matrix.isFinite()) return;
+    auto push = [&](const display::Look& look) {
+      if (!look.empty() && canShow(color)) items.push_back({{}, &look, matrix, color});
+    };
+    if (s.kind == display::SymbolKind::Button) {
+      push(s.button.rest);
+      return;
+    }
+    if (n < 1 || n > static_cast<int>(s.states.size())) return;
+    const display::StateDef& def = s.states[static_cast<size_t>(n - 1)];
+    push(def.look);
+    for (const display::Placement& child : def.children) {
+      if (!child.visible || child.symbol >= library.symbols.size()) continue;
+      self(self, library.symbols[child.symbol], 1, matrix * child.matrix, child.color.concat(color),
+           depth + 1);
+    }
+  };
+  add(add, symbol, state, base, baseColor, 0);
+  return items;
+}
+
 }  // namespace dressup::render

@@ -21,4 +21,12 @@ std::vector<DrawItem> collectDrawItems(display::ViewRef view, bool applyOwn,
                                        const display::Matrix& base = {},
                                        const display::ColorTransform& baseColor = {});
 
+// The looks a view built from `symbol` would draw at `state` (1-based) under `base`, its children
+// as the package places them, each new child at its first state. Code-made changes to children
+// that a state change keeps are not known here.
+std::vector<DrawItem> collectStateDrawItems(const display::Library& library,
+                                            const display::Symbol& symbol, int state,
+                                            const display::Matrix& base,
+                                            const display::ColorTransform& baseColor);
+
 }  // namespace dressup::render

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "engine/render/look_painter.h"
@@ -87,12 +88,14 @@ void LookCache::setBudget(size_t budgetBytes) {
   makeRoom(0);
 }
 
-CachedLook& LookCache::find(const LookKey& key) {
+CachedLook& LookCache::find(const LookKey& key, bool ahead) {
   if (auto it = entries_.find(key); it != entries_.end()) {
     CachedLook& entry = it->second;
     lru_.splice(lru_.begin(), lru_, entry.lru);
     if (entry.surface) rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
     entry.lastUse = use_;
+    entry.shown = entry.shown || !ahead;
+    if (ahead) entry.aheadUse = aheadUse_ = use_;
     return entry;
   }
   trimEntries();
@@ -108,6 +111,8 @@ CachedLook& LookCache::find(const LookKey& key) {
     entry.box = {x0, y0, x1 - x0, y1 - y0};
   }
   entry.lastUse = use_;
+  entry.shown = !ahead;
+  if (ahead) entry.aheadUse = aheadUse_ = use_;
   lru_.push_front(key);
   entry.lru = lru_.begin();
   return entries_.emplace(key, std::move(entry)).first->second;
@@ -300,7 +305,16 @@ cairo_surface_t* LookCache::surface(const LookKey& key, CachedLook& entry, bool 
     return entry.surface.get();
   }
   if (!admit(entry, evict)) return nullptr;
-  return store(key, entry, paint(key, entry.box));
+  if (bandCount(entry.box) == 1) return store(key, entry, paint(key, entry.box));
+  // A large look in the bands a frame paints it in: its pixels never depend on which painted it.
+  Raster raster;
+  raster.surface = blankRaster(entry.box);
+  if (!raster.surface) return store(key, entry, std::move(raster));
+  for (int b = 0; b < bandCount(entry.box); ++b) paintBand(raster.surface.get(), key, entry.box, b);
+  cairo_surface_mark_dirty(raster.surface.get());
+  raster.bands = allBands(entry.box);
+  raster.core = coreOf(raster.surface.get(), entry.box, raster.bands);
+  return store(key, entry, std::move(raster));
 }
 
 void LookCache::addBands(CachedLook& entry, uint32_t bands, const IntRect& core) {
@@ -337,11 +351,23 @@ void LookCache::dropRaster(CachedLook& entry) {
   entry.surface.reset();
   rasterLru_.erase(entry.rasterLru);
   bytes_ -= entry.pixelBytes;
+  bytesDropped_ += entry.pixelBytes;
   entry.pixelBytes = 0;
 }
 
 bool LookCache::makeRoom(size_t incoming) {
-  // Least recently found first; what the current use found stays.
+  // Rasters made ahead for looks that never showed and that the latest warming no longer expects
+  // go first: a stale guess must not push out what did show. Then the least recently found;
+  // what the current use found stays.
+  for (auto it = rasterLru_.end(); bytes_ + incoming > budget_ && it != rasterLru_.begin();) {
+    const auto at = std::prev(it);
+    CachedLook& entry = entries_.find(*at)->second;
+    if (entry.shown || entry.aheadUse == aheadUse_ || entry.lastUse == use_) {
+      it = at;
+    } else {
+      dropRaster(entry);  // erases `at` only
+    }
+  }
   while (bytes_ + incoming > budget_ && !rasterLru_.empty()) {
     CachedLook& oldest = entries_.find(rasterLru_.back())->second;
     if (oldest.lastUse == use_) break;

@@ -59,7 +59,9 @@ struct CachedLook {
   // The bands of rows of `surface` painted so far (bit i: band i); a large look's other bands
   // are painted into the same raster when a frame first shows them.
   uint32_t bandsPainted = 0;
-  uint64_t lastUse = 0;  // the use (frame) that last found it
+  uint64_t lastUse = 0;   // the use (frame) that last found it
+  bool shown = false;     // found for a frame, not only ahead of one
+  uint64_t aheadUse = 0;  // the use during which warming last found it
   std::list<LookKey>::iterator lru;
   std::list<LookKey>::iterator rasterLru;  // valid while `surface` is set
 };
@@ -80,8 +82,10 @@ class LookCache {
   size_t budget() const { return budget_; }
 
   // The entry for the key, made (with its box) when missing. Stays valid until the entry is
-  // dropped, which never happens to an entry of the current use.
-  CachedLook& find(const LookKey& key);
+  // dropped, which never happens to an entry of the current use. `ahead`: found for warming,
+  // not for a frame; rasters of looks never shown that the latest warming no longer expects make
+  // room first.
+  CachedLook& find(const LookKey& key, bool ahead = false);
   // The entry's surface, rasterised when missing; null when it is too large to keep or does not
   // fit beside the current use's looks (the caller draws it uncached).
   // With `evict` false it only fills free room (warming ahead must not push out what may be
@@ -117,6 +121,7 @@ class LookCache {
   size_t bytes() const { return bytes_; }            // of the rasters, which the budget bounds
   size_t rasterised() const { return rasterised_; }  // total cache misses
   size_t pixelsPainted() const { return pixelsPainted_; }  // total, into kept rasters
+  size_t bytesDropped() const { return bytesDropped_; }    // total, of evicted rasters
   size_t entries() const { return entries_.size(); }
 
  private:
@@ -131,7 +136,9 @@ class LookCache {
   size_t bytes_ = 0;
   size_t rasterised_ = 0;
   size_t pixelsPainted_ = 0;
+  size_t bytesDropped_ = 0;
   uint64_t use_ = 1;
+  uint64_t aheadUse_ = 0;  // the use during which warming last ran
   std::unordered_map<LookKey, CachedLook, LookKeyHash> entries_;
   std::list<LookKey> lru_;        // every entry; front: most recent
   std::list<LookKey> rasterLru_;  // entries with a raster; front: most recent

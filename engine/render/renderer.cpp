@@ -7,7 +7,12 @@
 #include <system_error>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifndef __EMSCRIPTEN__
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #endif
 
@@ -54,22 +59,91 @@ IntRect coreOf(const DrawnLook& look, const CachedLook& entry) {
           entry.core.height};
 }
 
+#ifndef __EMSCRIPTEN__
+// Threads kept for painting and writing frames, shared by every renderer: starting one costs tens
+// of microseconds, which a frame of a millisecond or two should not pay each time.
+class Painters {
+ public:
+  static Painters& shared() {
+    static Painters painters;
+    return painters;
+  }
+
+  ~Painters() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // Runs `work` on up to `jobs` threads, this one included, and returns once every call returned.
+  // While another renderer's thread has the helpers, this one does all the work itself.
+  void run(size_t jobs, const std::function<void()>& work) {
+    constexpr size_t kMaxPainters = 8;
+    const size_t wanted =
+        std::min({jobs, kMaxPainters, static_cast<size_t>(std::thread::hardware_concurrency())});
+    if (wanted <= 1) return work();
+    std::unique_lock user(user_, std::try_to_lock);
+    if (!user.owns_lock()) return work();
+    {
+      std::lock_guard lock(mutex_);
+      while (threads_.size() + 1 < wanted) {
+        try {
+          threads_.emplace_back([this] { serve(); });
+        } catch (const std::system_error&) {
+          break;  // no more threads: fewer helpers
+        }
+      }
+      work_ = &work;
+      wanted_ = std::min(wanted - 1, threads_.size());
+      taken_ = 0;
+      ++round_;
+    }
+    wake_.notify_all();
+    work();
+    std::unique_lock lock(mutex_);
+    wanted_ = taken_;  // helpers that have not started are not waited for
+    done_.wait(lock, [this] { return busy_ == 0; });
+    work_ = nullptr;
+  }
+
+ private:
+  Painters() = default;
+
+  void serve() {
+    std::unique_lock lock(mutex_);
+    uint64_t seen = 0;
+    while (true) {
+      wake_.wait(lock, [&] { return stop_ || (round_ != seen && taken_ < wanted_); });
+      if (stop_) return;
+      seen = round_;
+      ++taken_;
+      ++busy_;
+      const std::function<void()>* work = work_;
+      lock.unlock();
+      (*work)();
+      lock.lock();
+      if (--busy_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex user_;  // held by the renderer thread whose work the helpers do
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::vector<std::thread> threads_;
+  const std::function<void()>* work_ = nullptr;
+  uint64_t round_ = 0;
+  size_t wanted_ = 0, taken_ = 0, busy_ = 0;
+  bool stop_ = false;
+};
+#endif
+
 // Runs `work` on up to `jobs` threads, this one included; each call takes jobs until none is left.
 void runOnPainters(size_t jobs, const std::function<void()>& work) {
 #ifndef __EMSCRIPTEN__
-  constexpr size_t kMaxPainters = 8;
-  const size_t painters =
-      std::min({jobs, kMaxPainters, static_cast<size_t>(std::thread::hardware_concurrency())});
-  std::vector<std::thread> helpers;
-  for (size_t i = 1; i < painters; ++i) {
-    try {
-      helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads: this one does the rest
-    }
-  }
-  work();
-  for (std::thread& t : helpers) t.join();
+  Painters::shared().run(jobs, work);
 #else
   (void)jobs;
   work();
@@ -91,6 +165,7 @@ struct Renderer::Impl {
 
   RendererOptions options;
   LookCache cache;
+  size_t trimmedAt = 0;  // the cache's dropped bytes when the heap was last trimmed
 
   // What the previous frame drew, and where.
   std::vector<DrawnLook> previous;
@@ -279,6 +354,82 @@ struct Renderer::Impl {
     return out;
   }
 
+  // One source written over some pieces of the target: a look's raster (or its opaque part) at
+  // its place, an uncached look, or with neither the background.
+  struct Step {
+    cairo_surface_t* source;
+    const DrawnLook* tiled;
+    int x, y;
+    std::vector<IntRect> pieces;
+  };
+
+  static void setSource(cairo_t* cr, const Step& step, display::Rgba background, double x,
+                        double y) {
+    if (step.source) {
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      cairo_set_source_surface(cr, step.source, x, y);
+    } else {
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      setColor(cr, background);
+    }
+  }
+
+  // The steps written into `target` by `writers` threads, each over its own band of the rows of
+  // `all` and through its own surface on the target's pixels; false (nothing written) when the
+  // target cannot be shared so.
+  static bool writeInBands(cairo_surface_t* target, const std::vector<Step>& steps,
+                           const IntRect& all, size_t writers, display::Rgba background) {
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+    cairo_surface_flush(target);
+    uint8_t* data = cairo_image_surface_get_data(target);
+    if (!data) return false;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    // Bands of about equal work: cut where the pieces' pixels above reach each share.
+    std::vector<long long> perRow(static_cast<size_t>(all.height), 0);
+    long long total = 0;
+    for (const Step& step : steps)
+      for (const IntRect& p : step.pieces)
+        for (int y = p.y; y < p.y + p.height; ++y) {
+          perRow[static_cast<size_t>(y - all.y)] += p.width;
+          total += p.width;
+        }
+    std::vector<int> cuts{all.y};
+    long long sum = 0;
+    for (int y = 0; y < all.height && cuts.size() < writers; ++y) {
+      sum += perRow[static_cast<size_t>(y)];
+      if (sum * static_cast<long long>(writers) >= total * static_cast<long long>(cuts.size()))
+        cuts.push_back(all.y + y + 1);
+    }
+    cuts.push_back(all.y + all.height);
+    std::atomic<size_t> next{0};
+    runOnPainters(cuts.size() - 1, [&] {
+      for (size_t b; (b = next.fetch_add(1)) + 1 < cuts.size();) {
+        const IntRect band{all.x, cuts[b], all.width, cuts[b + 1] - cuts[b]};
+        if (isEmpty(band)) continue;
+        SurfacePtr surface(
+            cairo_image_surface_create_for_data(data, format, width, height, stride));
+        ContextPtr cr(cairo_create(surface.get()));
+        for (const Step& step : steps) {
+          bool any = false;
+          for (const IntRect& p : step.pieces) {
+            const IntRect piece = intersect(p, band);
+            if (isEmpty(piece)) continue;
+            if (!any) setSource(cr.get(), step, background, step.x, step.y);
+            any = true;
+            cairo_rectangle(cr.get(), piece.x, piece.y, piece.width, piece.height);
+          }
+          if (any) cairo_fill(cr.get());
+        }
+        cairo_surface_flush(surface.get());
+      }
+    });
+    cairo_surface_mark_dirty(target);
+    return true;
+  }
+
   size_t fillPieces(cairo_t* cr, const std::vector<IntRect>& pieces) {
     size_t pixels = 0;
     for (const IntRect& p : pieces) {
@@ -322,20 +473,19 @@ struct Renderer::Impl {
               [&](const Occluder& a, const Occluder& b) { return area(a.core) > area(b.core); });
     if (occluders.size() > kOccluders) occluders.resize(kOccluders);
 
-    size_t pixels = 0;
+    // What to write, in order: each step fills its pieces from one source.
+    std::vector<Step> steps;
+    bool tiled = false;
     if (!covered) {
       // Behind every look: the background, where no opaque middle will be copied.
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      setColor(cr, background);
       std::vector<Occluder> over = occluders;
       if (!looks.empty()) {
         // The back look's opaque middle too, even when it is not among the largest.
         const CachedLook& entry = cache.find(looks.front().placement.key);
         if (entry.surface) over.push_back({0, intersect(coreOf(looks.front(), entry), all)});
       }
-      pixels += fillPieces(cr, shown({all}, region, over, 0));
+      steps.push_back({nullptr, nullptr, 0, 0, shown({all}, region, over, 0)});
     }
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     for (size_t i = first; i < looks.size(); ++i) {
       const DrawnLook& look = looks[i];
       bool meets = false;
@@ -345,19 +495,39 @@ struct Renderer::Impl {
       if (cairo_surface_t* s = cache.surface(look.placement.key, entry)) {
         IntRect core = coreOf(look, entry);
         // The opaque part is copied, the rest blended.
-        if (!isEmpty(core)) {
-          cairo_set_source_surface(cr, entry.opaque.get(), look.box.x, look.box.y);
-          pixels += fillPieces(cr, shown({core}, region, occluders, i + 1));
-        }
-        cairo_set_source_surface(cr, s, look.box.x, look.box.y);
-        pixels += fillPieces(cr, shown(around(look.box, core), region, occluders, i + 1));
+        if (!isEmpty(core))
+          steps.push_back({entry.opaque.get(), nullptr, look.box.x, look.box.y,
+                           shown({core}, region, occluders, i + 1)});
+        steps.push_back({s, nullptr, look.box.x, look.box.y,
+                         shown(around(look.box, core), region, occluders, i + 1)});
       } else {
         // Too large to keep, or no room beside this frame's other looks: only the tiles that
         // show are drawn.
-        const std::vector<IntRect> pieces = shown({look.box}, region, occluders, i + 1);
-        drawInTiles(cr, look, pieces);
-        for (const IntRect& p : pieces)
-          pixels += static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
+        steps.push_back({nullptr, &look, 0, 0, shown({look.box}, region, occluders, i + 1)});
+        tiled = true;
+      }
+    }
+    size_t pixels = 0;
+    for (const Step& step : steps)
+      for (const IntRect& p : step.pieces)
+        pixels += static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
+
+    // A large region is written in bands of rows at once: each pixel still takes the same steps
+    // in the same order, so the picture does not depend on how it was cut. Uncached looks are
+    // painted as they are drawn, which stays on this thread.
+    constexpr size_t kPixelsPerWriter = 128 * 1024;
+    const size_t writers = tiled ? 1 : std::min<size_t>(8, pixels / kPixelsPerWriter);
+    if (writers >= 2 && writeInBands(cairo_get_target(cr), steps, all, writers, background)) {
+      cairo_restore(cr);
+      return pixels;
+    }
+    for (const Step& step : steps) {
+      if (step.tiled) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        drawInTiles(cr, *step.tiled, step.pieces);
+      } else {
+        setSource(cr, step, background, step.x, step.y);
+        fillPieces(cr, step.pieces);
       }
     }
     cairo_restore(cr);
@@ -428,26 +598,64 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
   };
-  // Warming fills free room only: with none left there is nothing to do.
-  constexpr size_t kLeastRoom = 64u << 10;
-  if (d.cache.bytes() + kLeastRoom > d.cache.budget()) return false;
-  for (const WarmView& w : views) {
-    if (!w.view.alive()) continue;
+  auto placementsOf = [](const WarmView& w) {
+    std::vector<Placement> out;
+    if (!w.view.alive()) return out;
     display::ViewRef parent = w.view.parent();
     const display::Matrix parentMatrix = parent ? parent.globalMatrix() : display::Matrix{};
     const display::ColorTransform parentColor =
         parent ? parent.globalColorTransform() : display::ColorTransform{};
     const display::Matrix device = parentMatrix * w.matrix.value_or(w.view.matrix());
-    const display::ColorTransform color = w.view.colorTransform().concat(parentColor);
-    for (const DrawItem& item : collectDrawItems(w.view, false, device, color)) {
-      auto placement = place(item.look, item.matrix, item.color);
-      if (!placement) continue;
-      CachedLook& entry = d.cache.find(placement->key);
+    const display::ColorTransform color =
+        w.color.value_or(w.view.colorTransform()).concat(parentColor);
+    const display::Library* library = w.view.library();
+    const display::Symbol* symbol = w.view.symbol();
+    const std::vector<DrawItem> items =
+        w.state > 0 && library && symbol
+            ? collectStateDrawItems(*library, *symbol, w.state, device, color)
+            : collectDrawItems(w.view, false, device, color);
+    for (const DrawItem& item : items)
+      if (auto placement = place(item.look, item.matrix, item.color)) out.push_back(*placement);
+    return out;
+  };
+  // Warming fills free room only, unless the view may displace: with none left there is
+  // nothing more to paint for the others.
+  constexpr size_t kLeastRoom = 64u << 10;
+  std::vector<std::vector<Placement>> placed;
+  placed.reserve(views.size());
+  for (const WarmView& w : views) placed.push_back(placementsOf(w));
+  // What the displacing views hold is found first, so that none of them pushes out another's:
+  // when they do not fit together, the rest waits for its frame instead of churning.
+  for (size_t i = 0; i < views.size(); ++i)
+    if (views[i].displaces)
+      for (const Placement& p : placed[i]) d.cache.find(p.key, true);
+  // Once nothing more can be pushed out, the rest only fills free room.
+  bool mayDisplace = true;
+  for (size_t i = 0; i < views.size(); ++i) {
+    const WarmView& w = views[i];
+    const bool displaces = w.displaces && mayDisplace;
+    if (!displaces && d.cache.bytes() + kLeastRoom > d.cache.budget()) continue;
+    for (const Placement& p : placed[i]) {
+      CachedLook& entry = d.cache.find(p.key, true);
       if (entry.surface || isEmpty(entry.box)) continue;
       if (elapsedMs() >= sliceMs) return true;
-      d.cache.surface(placement->key, entry, false);  // no free room: left for its frame
+      // Without room it is left for its frame. What this warming or the last frame found stays.
+      if (!d.cache.surface(p.key, entry, displaces) && displaces) mayDisplace = false;
     }
   }
+  // What may show next is made the most recently found, the first views most of all: a frame
+  // that needs room takes it from other looks first.
+  for (auto p = placed.rbegin(); p != placed.rend(); ++p)
+    for (const Placement& at : *p) d.cache.find(at.key, true);
+#ifdef __GLIBC__
+  // Evicted rasters from the allocator's heap stay with the process until it is trimmed; the
+  // idle time after warming is when that costs no frame anything.
+  constexpr size_t kTrimAfterBytes = 32u << 20;
+  if (d.cache.bytesDropped() - d.trimmedAt >= kTrimAfterBytes) {
+    malloc_trim(0);
+    d.trimmedAt = d.cache.bytesDropped();
+  }
+#endif
   return false;
 }
 
@@ -462,7 +670,7 @@ std::vector<WarmView> hiddenViews(display::Stage& stage) {
         if (c.visible())
           next.push_back(c);
         else
-          out.push_back({c, std::nullopt});
+          out.push_back({c, std::nullopt, std::nullopt, 0, false});
       }
     }
     level = std::move(next);

@@ -61,10 +61,17 @@ struct RendererOptions {
 };
 
 // A view whose looks are wanted soon: drawn as if shown, with `matrix` as its own matrix when
-// given (a zoom it will have), else its present one; hidden descendants stay out.
+// given (a zoom it will have), else its present one, and likewise `color` as its own colour
+// transform (a tint it will have); hidden descendants stay out. With `state` set, drawn at that
+// state (one it will show) with its children as the package places them there. A view that
+// `displaces` is likely enough to push out rasters that neither the last frame nor the views
+// warmed before it found; the others fill free room only.
 struct WarmView {
   display::ViewRef view;
   std::optional<display::Matrix> matrix;
+  std::optional<display::ColorTransform> color;
+  int state = 0;
+  bool displaces = false;
 };
 
 struct FrameStats {

@@ -15,16 +15,16 @@ namespace {
 
 using namespace testing;
 
-// Four tiles of 20 x 20 px, each its own look.
-LibraryPtr fourTiles() {
+// Four tiles of `side` x `side` px in a row, each its own look.
+LibraryPtr fourTiles(int side = 20) {
   std::vector<Symbol> symbols;
   std::vector<display::Placement> tiles;
   for (uint8_t i = 0; i < 4; ++i) {
-    Look l =
-        look({shape(rectPath(0, 0, 20, 20), solid({static_cast<uint8_t>(60 * i), 90, 200, 255}))});
+    Look l = look(
+        {shape(rectPath(0, 0, side, side), solid({static_cast<uint8_t>(60 * i), 90, 200, 255}))});
     symbols.push_back(viewSymbol("tile" + std::to_string(i), {state(l)}));
-    tiles.push_back(
-        place(std::string(1, static_cast<char>('a' + i)), i, Matrix::translate(2 + 24 * i, 2)));
+    tiles.push_back(place(std::string(1, static_cast<char>('a' + i)), i,
+                          Matrix::translate(2 + (side + 4) * i, 2)));
   }
   symbols.push_back(viewSymbol("scene", {state({}, tiles)}));
   return makeLibrary(std::move(symbols));
@@ -161,6 +161,148 @@ TEST(CacheTest, WarmedViewsShowWithoutRasterising) {
   scene.child("d").setX(2 + 24 * 3 + 0.5);
   EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
   EXPECT_EQ(screen.pixel(3 + 24 * 2, 10), (Rgba{120, 90, 200, 255}));
+}
+
+// A view is warmed at a state it will show and with a tint it will have.
+TEST(CacheTest, WarmedStatesAndTintsShowWithoutRasterising) {
+  Look red = look({shape(rectPath(0, 0, 20, 20), solid({200, 40, 40, 255}))});
+  Look blue = look({shape(circlePath({10, 10}, 9), solid({40, 40, 200, 255}))});
+  LibraryPtr lib = makeLibrary(
+      {viewSymbol("dot", {state(blue)}),
+       viewSymbol("panel", {state(red), state(red, {place("dot", 0, Matrix::translate(25, 0.5))})}),
+       viewSymbol("scene", {state({}, {place("p", 1, Matrix::translate(2, 2))})})});
+  Stage stage;
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  ViewRef panel = scene.child("p");
+  Renderer renderer;
+  Image screen(60, 30);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 1u);
+  ColorTransform tint;
+  tint.go = 80;
+  EXPECT_FALSE(renderer.warm({{panel, std::nullopt, tint, 0}}, 1000));
+  panel.setColorTransform(tint);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
+  EXPECT_EQ(screen.pixel(12, 12), (Rgba{200, 120, 40, 255}));
+  EXPECT_FALSE(renderer.warm({{panel, std::nullopt, std::nullopt, 2}}, 1000));
+  panel.showState(2);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
+  EXPECT_EQ(screen.pixel(37, 12), (Rgba{40, 120, 200, 255}));
+}
+
+// Rasters made ahead for looks that never showed, and that the latest warming no longer expects,
+// are dropped before any that did show.
+TEST(CacheTest, StaleWarmedLooksMakeRoomFirst) {
+  constexpr int kSide = 200;
+  constexpr size_t kTileBytes = kSide * kSide * 4;
+  Stage stage;
+  LibraryPtr lib = fourTiles(kSide);
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  scene.child("c").setVisible(false);
+  scene.child("d").setVisible(false);
+  Renderer renderer({3 * kTileBytes});
+  Image screen(4 * (kSide + 4), kSide + 4);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 2u);
+  EXPECT_FALSE(renderer.warm({{scene.child("c"), std::nullopt, std::nullopt, 0, false}}, 1000));
+  EXPECT_EQ(renderer.cacheBytes(), 3 * kTileBytes);  // c is ready, and the cache full
+  // A frame later the warming expects d instead (without room for it).
+  scene.child("a").setX(scene.child("a").x() + 1);
+  renderer.drawFrame(stage, screen);
+  EXPECT_FALSE(renderer.warm({{scene.child("d"), std::nullopt, std::nullopt, 0, false}}, 1000));
+  // d needs room: c goes, though a and b were found longer ago.
+  scene.child("a").setVisible(false);
+  scene.child("b").setVisible(false);
+  scene.child("d").setVisible(true);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 1u);
+  scene.child("a").setVisible(true);
+  scene.child("b").setVisible(true);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
+}
+
+// What the latest warming expects outranks looks that showed before and are off screen: a frame
+// that needs room takes theirs first.
+TEST(CacheTest, CurrentWarmedLooksOutlastLooksShownBefore) {
+  constexpr int kSide = 200;
+  constexpr size_t kTileBytes = kSide * kSide * 4;
+  Stage stage;
+  LibraryPtr lib = fourTiles(kSide);
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  scene.child("c").setVisible(false);
+  scene.child("d").setVisible(false);
+  Renderer renderer({3 * kTileBytes});
+  Image screen(4 * (kSide + 4), kSide + 4);
+  renderer.drawFrame(stage, screen);
+  EXPECT_FALSE(renderer.warm({{scene.child("c"), std::nullopt, std::nullopt, 0, false}}, 1000));
+  scene.child("a").setVisible(false);
+  scene.child("b").setVisible(false);
+  scene.child("d").setVisible(true);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 1u);  // a goes, not c
+  scene.child("d").setVisible(false);
+  scene.child("c").setVisible(true);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
+}
+
+// A view likely to show next may push out a raster that the last frame did not show; others
+// only fill free room.
+TEST(CacheTest, LikelyViewsDisplaceWhatTheLastFrameDidNotShow) {
+  constexpr int kSide = 200;
+  constexpr size_t kTileBytes = kSide * kSide * 4;
+  Stage stage;
+  LibraryPtr lib = fourTiles(kSide);
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  for (const char* name : {"b", "c", "d"}) scene.child(name).setVisible(false);
+  Renderer renderer({2 * kTileBytes});
+  Image screen(4 * (kSide + 4), kSide + 4);
+  renderer.drawFrame(stage, screen);
+  scene.child("a").setVisible(false);
+  scene.child("b").setVisible(true);
+  renderer.drawFrame(stage, screen);  // a and b kept, the cache full
+  WarmView c{scene.child("c"), std::nullopt, std::nullopt, 0, false};
+  EXPECT_FALSE(renderer.warm({c}, 1000));
+  c.displaces = true;
+  EXPECT_FALSE(renderer.warm({c}, 1000));  // a goes; b, on screen, stays
+  scene.child("c").setVisible(true);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
+  scene.child("b").setVisible(false);
+  scene.child("a").setVisible(true);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 1u);  // a was pushed out
+}
+
+// A large look warmed ahead is painted on one thread in the bands its frame would have painted
+// at once: it must come out exactly the same.
+TEST(CacheTest, LargeLookWarmedAheadMatchesOnePaintedByItsFrame) {
+  constexpr int kSize = 1120;
+  std::vector<Shape> shapes{shape(
+      circlePath({550, 550}, 540),
+      radial({550, 550}, 0, {550, 550}, 540, {{0, {250, 200, 40, 255}}, {1, {40, 90, 200, 200}}}),
+      stroke({30, 30, 30, 255}, 9, LineJoin::Round))};
+  // Thin slanted strokes across every band's edge.
+  for (int k = 0; k < 40; ++k)
+    shapes.push_back(shape(polyline({{25.0 * k + 3.3, 20.7}, {25.0 * k + 11.9, 1090.2}}, false), {},
+                           stroke({200, 30, 90, 180}, 1.3)));
+  shapes.push_back(
+      shape(rectPath(100.4, 30.6, 900.3, 1050.1),
+            linear({100, 30}, {1000, 1080},
+                   {{0, {20, 200, 40, 120}}, {0.5, {240, 20, 90, 200}}, {1, {40, 60, 250, 160}}})));
+  Look disc = look(std::move(shapes));
+  LibraryPtr lib = makeLibrary(
+      {viewSymbol("disc", {state(disc)}),
+       viewSymbol("scene", {state({}, {place("d", 0, Matrix::translate(10.25, 5.5))})})});
+  Stage stage;
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer cold, warmed;
+  Image a(kSize, kSize), b(kSize, kSize);
+  cold.drawFrame(stage, a);
+  scene.child("d").setVisible(false);
+  warmed.drawFrame(stage, b);
+  EXPECT_FALSE(warmed.warm(hiddenViews(stage), 1000));
+  scene.child("d").setVisible(true);
+  EXPECT_EQ(warmed.drawFrame(stage, b).looksRasterised, 0u);
+  int differing = 0;
+  for (int y = 0; y < kSize; ++y)
+    differing += std::memcmp(a.pixels() + static_cast<size_t>(y) * a.stride(),
+                             b.pixels() + static_cast<size_t>(y) * b.stride(),
+                             static_cast<size_t>(kSize) * 4) != 0;
+  EXPECT_EQ(differing, 0) << "rows that differ";
 }
 
 // A large look is painted in bands of rows on several threads; it must come out as it does

@@ -124,6 +124,7 @@ struct Changer {
 struct Budget {
   const char* name;
   size_t bytes;
+  int scale = 1;  // of the screen and the tree on it
 };
 
 void PrintTo(const Budget& budget, std::ostream* os) {
@@ -137,9 +138,11 @@ TEST_P(DamageTest, DamagedFramesEqualFullRedraws) {
     Stage stage;
     LibraryPtr lib = changingLibrary();
     ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+    const int scale = GetParam().scale;
+    stage.root().setMatrix(Matrix::scale(scale, scale));
     Renderer incremental({GetParam().bytes});
     Renderer full({GetParam().bytes});
-    Image screen(kWidth, kHeight), expected(kWidth, kHeight);
+    Image screen(kWidth * scale, kHeight * scale), expected(kWidth * scale, kHeight * scale);
     ASSERT_TRUE(incremental.drawFrame(stage, screen).drew);
     Changer changer{stage, lib, std::mt19937(seed)};
     for (int step = 0; step < 400; ++step) {
@@ -165,7 +168,10 @@ TEST_P(DamageTest, DamagedFramesEqualFullRedraws) {
 INSTANTIATE_TEST_SUITE_P(Budgets, DamageTest,
                          ::testing::Values(Budget{"ample", 64u << 20},
                                            // Too small to keep the plates: drawn in place.
-                                           Budget{"tight", 6000}),
+                                           Budget{"tight", 6000},
+                                           // Large frames are written in bands on several
+                                           // threads, small damage on one.
+                                           Budget{"large", 64u << 20, 8}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DamageTest, IdleStageDrawsNoFrame) {
