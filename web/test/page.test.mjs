@@ -686,10 +686,16 @@ test('loading: progress from the first paint, the package failing, install and o
       let next;
       for (let attempt = 0; attempt < 10; attempt++) {
         next = await phone.context.newPage();
-        // What counts is the document and then the game's first frame: the load event of the first
-        // page after the worker has taken over has been seen to come more than 30 s late.
-        await next.goto(changing.url, { waitUntil: 'domcontentloaded' });
-        if ((await next.evaluate(() => document.querySelector('meta[name=version]')?.content)) === 'third') break;
+        // What counts is the document and then the game's first frame. Chromium now and then never
+        // answers a navigation that starts while the new worker activates; a page opened after it
+        // gets the new version at once, so such a page counts as one more attempt.
+        const arrived = await next.goto(changing.url, { waitUntil: 'domcontentloaded', timeout: 10_000 }).then(
+          () => true,
+          () => false,
+        );
+        if (arrived && (await next.evaluate(() => document.querySelector('meta[name=version]')?.content)) === 'third') {
+          break;
+        }
         await next.close();
         next = null;
         await new Promise((resolve) => setTimeout(resolve, 300));
