@@ -392,7 +392,11 @@ std::unique_ptr<ScreenPresenter> ScreenPresenter::onPixels(std::unique_ptr<Windo
 
 std::unique_ptr<ScreenPresenter> ScreenPresenter::open(SDL_Window* window, std::string& choice,
                                                        std::string& error) {
-  RendererHandle renderer(SDL_CreateRenderer(window, -1, 0));
+  // The renderer SDL picks is asked of a hidden one-pixel window: on the game window itself a GL
+  // renderer would make buffers of the screen's size, which a software GL then never uses.
+  WindowHandle probeWindow(SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1,
+                                            1, SDL_WINDOW_HIDDEN));
+  RendererHandle renderer(SDL_CreateRenderer(probeWindow ? probeWindow.get() : window, -1, 0));
   if (!renderer) {
     error = std::string("cannot draw in the game window: ") + SDL_GetError();
     return nullptr;
@@ -402,6 +406,15 @@ std::unique_ptr<ScreenPresenter> ScreenPresenter::open(SDL_Window* window, std::
   const std::string gl = glRendererName(renderer.get());
   const bool software = (info.flags & SDL_RENDERER_SOFTWARE) || softwareGl(gl);
   const std::string what = std::string(info.name) + (gl.empty() ? "" : " on " + gl);
+  if (probeWindow) {
+    renderer.reset();
+    probeWindow.reset();
+    if (!software) renderer.reset(SDL_CreateRenderer(window, -1, 0));
+    if (!software && !renderer) {
+      error = std::string("cannot draw in the game window: ") + SDL_GetError();
+      return nullptr;
+    }
+  }
   if (software) {
     // The window surface is then SDL's own shared-memory image, not a texture of that renderer.
     renderer.reset();
