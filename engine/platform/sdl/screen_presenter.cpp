@@ -393,9 +393,14 @@ std::unique_ptr<ScreenPresenter> ScreenPresenter::onPixels(std::unique_ptr<Windo
 std::unique_ptr<ScreenPresenter> ScreenPresenter::open(SDL_Window* window, std::string& choice,
                                                        std::string& error) {
   // The renderer SDL picks is asked of a hidden one-pixel window: on the game window itself a GL
-  // renderer would make buffers of the screen's size, which a software GL then never uses.
+  // renderer would remake that window for GL, which a software GL then never uses. A page has
+  // one canvas, so there the game window is asked.
+#if defined(__EMSCRIPTEN__)
+  WindowHandle probeWindow;
+#else
   WindowHandle probeWindow(SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1,
                                             1, SDL_WINDOW_HIDDEN));
+#endif
   RendererHandle renderer(SDL_CreateRenderer(probeWindow ? probeWindow.get() : window, -1, 0));
   if (!renderer) {
     error = std::string("cannot draw in the game window: ") + SDL_GetError();
