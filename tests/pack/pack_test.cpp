@@ -9,25 +9,13 @@
 #include <string>
 
 #include "engine/content/package_generated.h"
+#include "tests/pack/temp_dir.h"
 #include "tools/pack/packer.h"
 
 namespace dressup::pack {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "pack-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string readBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

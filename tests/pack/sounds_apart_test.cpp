@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/content/loader.h"
+#include "tests/pack/temp_dir.h"
 #include "tools/pack/package_writer.h"
 
 namespace dressup::pack {
@@ -46,19 +47,6 @@ std::map<std::string, std::vector<uint8_t>> loadedSounds(const std::vector<uint8
   if (!scene) return {};
   return {scene.library->sounds.begin(), scene.library->sounds.end()};
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "sounds-apart-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::vector<uint8_t> readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
