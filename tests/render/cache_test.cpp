@@ -189,18 +189,23 @@ TEST(CacheTest, WarmedStatesAndTintsShowWithoutRasterising) {
   EXPECT_EQ(screen.pixel(37, 12), (Rgba{40, 120, 200, 255}));
 }
 
-// Rasters made ahead for looks that never showed, and that the latest warming no longer expects,
-// are dropped before any that did show.
-TEST(CacheTest, StaleWarmedLooksMakeRoomFirst) {
-  constexpr int kSide = 200;
-  constexpr size_t kTileBytes = kSide * kSide * 4;
+// Four tiles large enough for the cache's budget to be counted in tiles, and a screen for them.
+class LargeTileCache : public ::testing::Test {
+ protected:
+  static constexpr int kSide = 200;
+  static constexpr size_t kTileBytes = kSide * kSide * 4;
   Stage stage;
   LibraryPtr lib = fourTiles(kSide);
   ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Image screen{4 * (kSide + 4), kSide + 4};
+};
+
+// Rasters made ahead for looks that never showed, and that the latest warming no longer expects,
+// are dropped before any that did show.
+TEST_F(LargeTileCache, StaleWarmedLooksMakeRoomFirst) {
   scene.child("c").setVisible(false);
   scene.child("d").setVisible(false);
   Renderer renderer({3 * kTileBytes});
-  Image screen(4 * (kSide + 4), kSide + 4);
   EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 2u);
   EXPECT_FALSE(renderer.warm({{scene.child("c"), std::nullopt, std::nullopt, 0, false}}, 1000));
   EXPECT_EQ(renderer.cacheBytes(), 3 * kTileBytes);  // c is ready, and the cache full
@@ -220,16 +225,10 @@ TEST(CacheTest, StaleWarmedLooksMakeRoomFirst) {
 
 // What the latest warming expects outranks looks that showed before and are off screen: a frame
 // that needs room takes theirs first.
-TEST(CacheTest, CurrentWarmedLooksOutlastLooksShownBefore) {
-  constexpr int kSide = 200;
-  constexpr size_t kTileBytes = kSide * kSide * 4;
-  Stage stage;
-  LibraryPtr lib = fourTiles(kSide);
-  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+TEST_F(LargeTileCache, CurrentWarmedLooksOutlastLooksShownBefore) {
   scene.child("c").setVisible(false);
   scene.child("d").setVisible(false);
   Renderer renderer({3 * kTileBytes});
-  Image screen(4 * (kSide + 4), kSide + 4);
   renderer.drawFrame(stage, screen);
   EXPECT_FALSE(renderer.warm({{scene.child("c"), std::nullopt, std::nullopt, 0, false}}, 1000));
   scene.child("a").setVisible(false);
@@ -243,15 +242,9 @@ TEST(CacheTest, CurrentWarmedLooksOutlastLooksShownBefore) {
 
 // A view likely to show next may push out a raster that the last frame did not show; others
 // only fill free room.
-TEST(CacheTest, LikelyViewsDisplaceWhatTheLastFrameDidNotShow) {
-  constexpr int kSide = 200;
-  constexpr size_t kTileBytes = kSide * kSide * 4;
-  Stage stage;
-  LibraryPtr lib = fourTiles(kSide);
-  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+TEST_F(LargeTileCache, LikelyViewsDisplaceWhatTheLastFrameDidNotShow) {
   for (const char* name : {"b", "c", "d"}) scene.child(name).setVisible(false);
   Renderer renderer({2 * kTileBytes});
-  Image screen(4 * (kSide + 4), kSide + 4);
   renderer.drawFrame(stage, screen);
   scene.child("a").setVisible(false);
   scene.child("b").setVisible(true);
