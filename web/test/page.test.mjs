@@ -76,6 +76,14 @@ after(async () => {
   await server?.close();
 });
 
+// The site, with every file whose name ends in `extension` held back until `release()`.
+async function serveHolding(extension) {
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
+  const server = await serve({ folder: siteFolder, hold: (p) => (p.endsWith(extension) ? held : null) });
+  return { server, release };
+}
+
 // A fresh context is a fresh profile. The canvas keeps what it last drew, for reading it back
 // (the page itself lets it go), and animation-frame callbacks are counted.
 async function openPhone(device, { profile } = {}) {
@@ -488,9 +496,7 @@ test('at any pixel ratio one canvas pixel is one device pixel', async (t) => {
 
 test('loading: progress from the first paint, the package failing, install and offline', async (t) => {
   await t.test('the loading screen shows, in the game\'s colours, before the program has arrived', async () => {
-    let release;
-    const held = new Promise((resolve) => (release = resolve));
-    const slow = await serve({ folder: siteFolder, hold: (p) => (p.endsWith('.wasm') ? held : null) });
+    const { server: slow, release } = await serveHolding('.wasm');
     const phone = await openPhone('Pixel 7 landscape');
     try {
       await phone.page.goto(slow.url, { waitUntil: 'commit' });
@@ -512,9 +518,7 @@ test('loading: progress from the first paint, the package failing, install and o
   });
 
   await t.test('the music comes after the first frame, and a mute pressed before it stays a mute', async () => {
-    let release;
-    const held = new Promise((resolve) => (release = resolve));
-    const slow = await serve({ folder: siteFolder, hold: (p) => (p.endsWith('.ogg') ? held : null) });
+    const { server: slow, release } = await serveHolding('.ogg');
     const phone = await openPhone('Pixel 7 landscape');
     const asked = {};
     const finished = {};
