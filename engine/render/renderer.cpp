@@ -363,11 +363,10 @@ struct Renderer::Impl {
     std::vector<IntRect> pieces;
   };
 
-  static void setSource(cairo_t* cr, const Step& step, display::Rgba background, double x,
-                        double y) {
+  static void setSource(cairo_t* cr, const Step& step, display::Rgba background) {
     if (step.source) {
       cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-      cairo_set_source_surface(cr, step.source, x, y);
+      cairo_set_source_surface(cr, step.source, step.x, step.y);
     } else {
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       setColor(cr, background);
@@ -417,7 +416,7 @@ struct Renderer::Impl {
           for (const IntRect& p : step.pieces) {
             const IntRect piece = intersect(p, band);
             if (isEmpty(piece)) continue;
-            if (!any) setSource(cr.get(), step, background, step.x, step.y);
+            if (!any) setSource(cr.get(), step, background);
             any = true;
             cairo_rectangle(cr.get(), piece.x, piece.y, piece.width, piece.height);
           }
@@ -430,14 +429,9 @@ struct Renderer::Impl {
     return true;
   }
 
-  size_t fillPieces(cairo_t* cr, const std::vector<IntRect>& pieces) {
-    size_t pixels = 0;
-    for (const IntRect& p : pieces) {
-      cairo_rectangle(cr, p.x, p.y, p.width, p.height);
-      pixels += static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
-    }
+  static void fillPieces(cairo_t* cr, const std::vector<IntRect>& pieces) {
+    for (const IntRect& p : pieces) cairo_rectangle(cr, p.x, p.y, p.width, p.height);
     if (!pieces.empty()) cairo_fill(cr);
-    return pixels;
   }
 
   // Draws the looks that meet the region (already cut by cr's clip) over `background`; returns
@@ -526,7 +520,7 @@ struct Renderer::Impl {
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         drawInTiles(cr, *step.tiled, step.pieces);
       } else {
-        setSource(cr, step, background, step.x, step.y);
+        setSource(cr, step, background);
         fillPieces(cr, step.pieces);
       }
     }
@@ -621,21 +615,25 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
   // Warming fills free room only, unless the view may displace: with none left there is
   // nothing more to paint for the others.
   constexpr size_t kLeastRoom = 64u << 10;
-  std::vector<std::vector<Placement>> placed;
-  placed.reserve(views.size());
-  for (const WarmView& w : views) placed.push_back(placementsOf(w));
+  // A view's placements are worked out when first needed: a slice that runs out early leaves
+  // the rest of the list unplaced.
+  std::vector<std::optional<std::vector<Placement>>> placed(views.size());
+  auto placementsAt = [&](size_t i) -> const std::vector<Placement>& {
+    if (!placed[i]) placed[i] = placementsOf(views[i]);
+    return *placed[i];
+  };
   // What the displacing views hold is found first, so that none of them pushes out another's:
   // when they do not fit together, the rest waits for its frame instead of churning.
   for (size_t i = 0; i < views.size(); ++i)
     if (views[i].displaces)
-      for (const Placement& p : placed[i]) d.cache.find(p.key, true);
+      for (const Placement& p : placementsAt(i)) d.cache.find(p.key, true);
   // Once nothing more can be pushed out, the rest only fills free room.
   bool mayDisplace = true;
   for (size_t i = 0; i < views.size(); ++i) {
     const WarmView& w = views[i];
     const bool displaces = w.displaces && mayDisplace;
     if (!displaces && d.cache.bytes() + kLeastRoom > d.cache.budget()) continue;
-    for (const Placement& p : placed[i]) {
+    for (const Placement& p : placementsAt(i)) {
       CachedLook& entry = d.cache.find(p.key, true);
       if (entry.surface || isEmpty(entry.box)) continue;
       if (elapsedMs() >= sliceMs) return true;
@@ -645,8 +643,8 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
   }
   // What may show next is made the most recently found, the first views most of all: a frame
   // that needs room takes it from other looks first.
-  for (auto p = placed.rbegin(); p != placed.rend(); ++p)
-    for (const Placement& at : *p) d.cache.find(at.key, true);
+  for (size_t i = views.size(); i-- > 0;)
+    for (const Placement& at : placementsAt(i)) d.cache.find(at.key, true);
 #ifdef __GLIBC__
   // Evicted rasters from the allocator's heap stay with the process until it is trimmed; the
   // idle time after warming is when that costs no frame anything.
