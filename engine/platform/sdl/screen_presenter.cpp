@@ -89,6 +89,11 @@ bool hasFrameLayout(const SDL_Surface* s) {
   return format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
 }
 
+// Frames can be drawn straight into the surface's own pixels.
+bool drawableInPlace(const SDL_Surface* s) {
+  return hasFrameLayout(s) && !SDL_MUSTLOCK(s) && s->pixels;
+}
+
 // The rectangles cut so that no two overlap, in order, each later one without the earlier ones.
 std::vector<SDL_Rect> withoutOverlaps(const std::vector<SDL_Rect>& rects) {
   std::vector<SDL_Rect> out;
@@ -151,7 +156,7 @@ class SurfacePresenter final : public ScreenPresenter {
     }
     SDL_Surface* screen = pixels_->surface();
     if (!screen || screen->w <= 0 || screen->h <= 0) return nullptr;
-    if (!hasFrameLayout(screen) || SDL_MUSTLOCK(screen) || !screen->pixels) {
+    if (!drawableInPlace(screen)) {
       if (inPlace_) frame_.reset(), inPlace_ = false;
       return ScreenPresenter::fit(fresh);
     }
@@ -425,7 +430,7 @@ std::unique_ptr<ScreenPresenter> ScreenPresenter::open(SDL_Window* window, std::
     renderer.reset();
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Surface* screen = SDL_GetWindowSurface(window)) {
-      const bool inPlace = hasFrameLayout(screen) && !SDL_MUSTLOCK(screen);
+      const bool inPlace = drawableInPlace(screen);
       choice = std::string("display: the window surface, ") +
                (inPlace ? "drawn in place" : "copied from a frame") +
                ", damaged rectangles only (renderer " + what + " draws in software)";
