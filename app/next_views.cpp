@@ -44,10 +44,8 @@ std::vector<render::WarmView> nextViews(display::Stage& stage) {
       if (!first || !first.visibleOnStage()) continue;
       const display::ViewRef reference = doll.find(family->reference);
       for (const wardrobe::SwatchRow& row : family->rows) {
-        const size_t count =
-            row.targetCount < 0 ? family->targets.size() : static_cast<size_t>(row.targetCount);
         const display::ColorTransform tinted = game::tinted(reference, row.tint);
-        for (size_t i = 0; i < count && i < family->targets.size(); ++i) {
+        for (size_t i = 0; i < family->targetsOf(row); ++i) {
           display::ViewRef target = doll.find(family->targets[i]);
           if (target && target.colorTransform() != tinted)
             views.push_back({target, std::nullopt, tinted, 0, true});

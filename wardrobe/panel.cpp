@@ -144,10 +144,9 @@ class Panel : public display::Behaviour {
     }
     if (family.kind == SwatchKind::TintShowFirst) show();
     const SwatchRow& row = family.rows[static_cast<size_t>(number - 1)];
-    size_t count =
-        row.targetCount < 0 ? family.targets.size() : static_cast<size_t>(row.targetCount);
     std::vector<ViewRef> targets;
-    for (size_t i = 0; i < count; ++i) targets.push_back(target.find(family.targets[i]));
+    for (size_t i = 0; i < family.targetsOf(row); ++i)
+      targets.push_back(target.find(family.targets[i]));
     game::applyTint(target.find(family.reference), row.tint, targets);
     if (family.kind == SwatchKind::TintShowAfter) show();
   }

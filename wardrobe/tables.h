@@ -4,6 +4,7 @@
 // their effects on the doll, and the swatch families. Handler and control names are formed from
 // these by the naming rules.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,11 @@ struct SwatchFamily {
   std::vector<std::string_view> shown;  // for TintShowFirst / TintShowAfter
   std::vector<SwatchRow> rows;          // row k is swatch k + 1
   int count() const { return static_cast<int>(rows.size()); }
+  // How many of the targets, from the first, a row writes.
+  size_t targetsOf(const SwatchRow& row) const {
+    return row.targetCount < 0 ? targets.size()
+                               : std::min(targets.size(), static_cast<size_t>(row.targetCount));
+  }
 };
 
 // In start-up wiring order within each family.
