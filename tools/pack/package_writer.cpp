@@ -175,4 +175,12 @@ std::vector<uint8_t> writeWrapperPackage(const Scene& settings, std::span<const 
   return content::sealPackage({fbb.GetBufferPointer(), fbb.GetSize()});
 }
 
+content::LoadResult loadBack(std::span<const uint8_t> scene, std::span<const uint8_t> wrapper) {
+  content::LoadResult loaded = content::parsePackage(scene);
+  if (!loaded) return loaded;
+  content::LoadResult outer = content::parsePackage(wrapper);
+  if (!outer) return outer;
+  return loaded;
+}
+
 }  // namespace dressup::pack

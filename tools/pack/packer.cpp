@@ -163,13 +163,10 @@ PackReport packAssets(const PackOptions& options) {
   }
   std::vector<uint8_t> scene = writeScenePackage(read.scene);
   std::vector<uint8_t> appli = writeWrapperPackage(read.scene, scene);
-  // The game's own loader reads both back: what it would refuse is never written.
-  content::LoadResult loaded = content::parsePackage(scene);
-  content::LoadResult wrapper = content::parsePackage(appli);
-  if (!loaded || !wrapper) {
-    report.errors.push_back(
-        options.assetsDir.string() +
-        ": the loader refuses the package made of it: " + (loaded ? wrapper.error : loaded.error));
+  content::LoadResult loaded = loadBack(scene, appli);
+  if (!loaded) {
+    report.errors.push_back(options.assetsDir.string() +
+                            ": the loader refuses the package made of it: " + loaded.error);
     return report;
   }
   if (options.contractPath) {

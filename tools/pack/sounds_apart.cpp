@@ -94,12 +94,8 @@ SoundsApart takeSoundsApart(std::span<const uint8_t> wrapperFile) {
   const std::vector<uint8_t> silentScene =
       content::sealPackage({fbb.GetBufferPointer(), fbb.GetSize()});
   std::vector<uint8_t> package = writeWrapperPackage(settings, silentScene);
-  // What the game would refuse is never written.
-  const content::LoadResult loadedScene = content::parsePackage(silentScene);
-  const content::LoadResult loadedWrapper = content::parsePackage(package);
-  if (!loadedScene || !loadedWrapper) {
-    result.error = "the loader refuses the package without sounds: " +
-                   (loadedScene ? loadedWrapper.error : loadedScene.error);
+  if (const content::LoadResult loaded = loadBack(silentScene, package); !loaded) {
+    result.error = "the loader refuses the package without sounds: " + loaded.error;
     return result;
   }
   result.package = std::move(package);
