@@ -137,9 +137,12 @@ TEST_P(DamageTest, DamagedFramesEqualFullRedraws) {
   for (unsigned seed : {1u, 2u, 3u}) {
     Stage stage;
     LibraryPtr lib = changingLibrary();
-    ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
     const int scale = GetParam().scale;
-    stage.root().setMatrix(Matrix::scale(scale, scale));
+    // The root stays at the origin: the scene is scaled by an empty view it sits in.
+    ViewRef zoom = stage.instantiate(lib, 0, stage.root(), "zoom");
+    zoom.showState(3);
+    zoom.setMatrix(Matrix::scale(scale, scale));
+    ViewRef scene = stage.instantiate(lib, lib->root, zoom, "scene");
     Renderer incremental({GetParam().bytes});
     Renderer full({GetParam().bytes});
     Image screen(kWidth * scale, kHeight * scale), expected(kWidth * scale, kHeight * scale);
