@@ -128,4 +128,15 @@ std::vector<IntRect> mergeRects(std::vector<IntRect> rects, const IntRect& bound
   return out;
 }
 
+std::vector<IntRect> around(const IntRect& box, const IntRect& hole) {
+  if (isEmpty(hole)) return {box};
+  std::vector<IntRect> parts{
+      {box.x, box.y, box.width, hole.y - box.y},
+      {box.x, hole.y + hole.height, box.width, box.y + box.height - hole.y - hole.height},
+      {box.x, hole.y, hole.x - box.x, hole.height},
+      {hole.x + hole.width, hole.y, box.x + box.width - hole.x - hole.width, hole.height}};
+  std::erase_if(parts, [](const IntRect& r) { return isEmpty(r); });
+  return parts;
+}
+
 }  // namespace dressup::render

@@ -27,6 +27,8 @@ std::vector<IntRect> mergeRects(std::vector<IntRect> rects, const IntRect& bound
 IntRect intersect(const IntRect& a, const IntRect& b);
 IntRect unite(const IntRect& a, const IntRect& b);  // an empty rectangle adds nothing
 bool overlaps(const IntRect& a, const IntRect& b);
+// The parts of `box` outside `hole` (a part of it): up to four rectangles, none empty.
+std::vector<IntRect> around(const IntRect& box, const IntRect& hole);
 inline bool isEmpty(const IntRect& r) {
   return r.width <= 0 || r.height <= 0;
 }

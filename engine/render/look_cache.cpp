@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <vector>
 
+#include "engine/render/damage.h"
 #include "engine/render/look_painter.h"
 #include "engine/render/raster_memory.h"
 
@@ -92,7 +94,7 @@ CachedLook& LookCache::find(const LookKey& key, bool ahead) {
   if (auto it = entries_.find(key); it != entries_.end()) {
     CachedLook& entry = it->second;
     lru_.splice(lru_.begin(), lru_, entry.lru);
-    if (entry.surface) rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
+    if (entry.kept()) rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
     entry.lastUse = use_;
     entry.shown = entry.shown || !ahead;
     if (ahead) entry.aheadUse = aheadUse_ = use_;
@@ -176,7 +178,7 @@ size_t rasterBytes(const IntRect& box) {
 }  // namespace
 
 bool LookCache::admit(CachedLook& entry, bool evict) {
-  if (entry.surface || entry.pixelBytes) return false;  // kept, or being painted
+  if (entry.kept() || entry.pixelBytes) return false;  // kept, or being painted
   if (entry.box.width <= 0 || entry.box.height <= 0) return false;
   if (entry.box.width > kMaxSurfaceSide || entry.box.height > kMaxSurfaceSide) return false;
   const size_t pixelBytes = rasterBytes(entry.box);
@@ -283,28 +285,77 @@ IntRect LookCache::coreOf(cairo_surface_t* raster, const IntRect& box, uint32_t 
   return core;
 }
 
-cairo_surface_t* LookCache::store(const LookKey& key, CachedLook& entry, Raster raster) {
+std::optional<PackedRaster> LookCache::pack(cairo_surface_t* raster, const IntRect& core) {
+  // Cores smaller than this stay in the raster, and runs must take at most a quarter of the
+  // memory of the pixels they stand for.
+  constexpr size_t kRunsFrom = 64u << 10;
+  constexpr size_t kRunsShare = 4;
+  const size_t coreBytes = static_cast<size_t>(core.width) * core.height * 4;
+  if (isEmpty(core) || coreBytes < kRunsFrom) return std::nullopt;
+  const int w = cairo_image_surface_get_width(raster), h = cairo_image_surface_get_height(raster);
+  const int stride = cairo_image_surface_get_stride(raster);
+  const unsigned char* data = cairo_image_surface_get_data(raster);
+  PackedRaster out;
+  out.core = PixelRuns::encode(data, stride, core, coreBytes / kRunsShare);
+  if (!out.core) return std::nullopt;
+  const std::vector<IntRect> ring = around({0, 0, w, h}, core);
+  constexpr size_t kAlign = 64;
+  auto alignedBytes = [&](const IntRect& r) {
+    const size_t bytes =
+        static_cast<size_t>(cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, r.width)) * r.height;
+    return (bytes + kAlign - 1) / kAlign * kAlign;
+  };
+  size_t ringBytes = 0;
+  for (const IntRect& r : ring) ringBytes += alignedBytes(r);
+  if (ringBytes) {
+    out.memory = PixelBlock(ringBytes);
+    if (!out.memory.data()) return std::nullopt;
+  }
+  size_t offset = 0;
+  for (const IntRect& r : ring) {
+    const int pieceStride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, r.width);
+    unsigned char* at = out.memory.data() + offset;
+    for (int y = 0; y < r.height; ++y)
+      std::memcpy(at + static_cast<size_t>(y) * pieceStride,
+                  data + static_cast<size_t>(r.y + y) * stride + static_cast<size_t>(r.x) * 4,
+                  static_cast<size_t>(r.width) * 4);
+    SurfacePtr pixels(cairo_image_surface_create_for_data(at, CAIRO_FORMAT_ARGB32, r.width,
+                                                          r.height, pieceStride));
+    if (cairo_surface_status(pixels.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    out.pieces.push_back({r, std::move(pixels), nullptr});
+    offset += alignedBytes(r);
+  }
+  out.bytes = ringBytes + out.core->bytes();
+  return out;
+}
+
+bool LookCache::store(const LookKey& key, CachedLook& entry, Raster raster) {
   if (!raster.surface) {
     bytes_ -= entry.pixelBytes;
     entry.pixelBytes = 0;
-    return nullptr;
+    return false;
   }
-  entry.surface = std::move(raster.surface);
   entry.bandsPainted = raster.bands & allBands(entry.box);
   pixelsPainted_ += pixelsIn(entry.box, entry.bandsPainted);
-  setCore(entry, raster.core);
+  entry.core = raster.core;
+  entry.surface = std::move(raster.surface);
+  entry.pieces.push_back({{0, 0, entry.box.width, entry.box.height},
+                          SurfacePtr(cairo_surface_reference(entry.surface.get())),
+                          nullptr});
+  showCore(entry);
   rasterLru_.push_front(key);
   entry.rasterLru = rasterLru_.begin();
   ++rasterised_;
-  return entry.surface.get();
+  if (entry.bandsPainted == allBands(entry.box)) toPack(key);
+  return true;
 }
 
-cairo_surface_t* LookCache::surface(const LookKey& key, CachedLook& entry, bool evict) {
-  if (entry.surface) {
+bool LookCache::keep(const LookKey& key, CachedLook& entry, bool evict) {
+  if (entry.kept()) {
     rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
-    return entry.surface.get();
+    return true;
   }
-  if (!admit(entry, evict)) return nullptr;
+  if (!admit(entry, evict)) return false;
   if (bandCount(entry.box) == 1) return store(key, entry, paint(key, entry.box));
   // A large look in the bands a frame paints it in: its pixels never depend on which painted it.
   Raster raster;
@@ -317,13 +368,53 @@ cairo_surface_t* LookCache::surface(const LookKey& key, CachedLook& entry, bool 
   return store(key, entry, std::move(raster));
 }
 
-void LookCache::addBands(CachedLook& entry, uint32_t bands, const IntRect& core) {
+void LookCache::addBands(const LookKey& key, CachedLook& entry, uint32_t bands,
+                         const IntRect& core) {
   if (!entry.surface) return;
   const uint32_t added = bands & allBands(entry.box) & ~entry.bandsPainted;
   pixelsPainted_ += pixelsIn(entry.box, added);
   entry.bandsPainted |= added;
-  if (entry.opaque) cairo_surface_mark_dirty(entry.opaque.get());
-  setCore(entry, core);
+  entry.core = core;
+  showCore(entry);
+  if (added && entry.bandsPainted == allBands(entry.box)) toPack(key);
+}
+
+void LookCache::showCore(CachedLook& entry) {
+  RasterPiece& whole = entry.pieces.front();
+  if (whole.opaque) {
+    cairo_surface_mark_dirty(whole.opaque.get());  // painted into since it was made
+  } else if (!isEmpty(entry.core)) {
+    whole.opaque.reset(cairo_image_surface_create_for_data(
+        cairo_image_surface_get_data(entry.surface.get()), CAIRO_FORMAT_RGB24, entry.box.width,
+        entry.box.height, cairo_image_surface_get_stride(entry.surface.get())));
+  }
+}
+
+void LookCache::toPack(const LookKey& key) {
+  // Without idle time nothing is packed: the list stays bounded all the same.
+  if (unpacked_.size() < kMaxEntries) unpacked_.push_back(key);
+}
+
+bool LookCache::packNext() {
+  while (!unpacked_.empty()) {
+    const LookKey key = unpacked_.back();
+    unpacked_.pop_back();
+    auto it = entries_.find(key);
+    if (it == entries_.end()) continue;
+    CachedLook& entry = it->second;
+    if (!entry.surface || entry.bandsPainted != allBands(entry.box)) continue;
+    std::optional<PackedRaster> packed = pack(entry.surface.get(), entry.core);
+    if (!packed) return !unpacked_.empty();
+    entry.pieces = std::move(packed->pieces);
+    entry.coreRuns = std::move(packed->core);
+    entry.packedMemory = std::move(packed->memory);
+    entry.surface.reset();
+    entry.packed = true;
+    bytes_ = bytes_ - entry.pixelBytes + packed->bytes;
+    entry.pixelBytes = packed->bytes;
+    return !unpacked_.empty();
+  }
+  return false;
 }
 
 size_t LookCache::pixelsIn(const IntRect& box, uint32_t bands) {
@@ -334,21 +425,15 @@ size_t LookCache::pixelsIn(const IntRect& box, uint32_t bands) {
   return rows * static_cast<size_t>(box.width);
 }
 
-void LookCache::setCore(CachedLook& entry, const IntRect& core) {
-  entry.core = core;
-  if (core.width > 0 && !entry.opaque) {
-    entry.opaque.reset(cairo_image_surface_create_for_data(
-        cairo_image_surface_get_data(entry.surface.get()), CAIRO_FORMAT_RGB24, entry.box.width,
-        entry.box.height, cairo_image_surface_get_stride(entry.surface.get())));
-  }
-}
-
 void LookCache::dropRaster(CachedLook& entry) {
-  if (!entry.surface) return;
-  entry.opaque.reset();  // shares the raster's memory: goes first
+  if (!entry.kept()) return;
+  entry.pieces.clear();  // they share the raster's memory: they go first
+  entry.coreRuns.reset();
+  entry.packedMemory = PixelBlock();
+  entry.surface.reset();
+  entry.packed = false;
   entry.core = {};
   entry.bandsPainted = 0;
-  entry.surface.reset();
   rasterLru_.erase(entry.rasterLru);
   bytes_ -= entry.pixelBytes;
   bytesDropped_ += entry.pixelBytes;

@@ -7,10 +7,13 @@
 #include <list>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/display/geometry.h"
 #include "engine/display/look.h"
 #include "engine/render/cairo_handles.h"
+#include "engine/render/pixel_runs.h"
+#include "engine/render/raster_memory.h"
 
 namespace dressup::render {
 
@@ -47,15 +50,35 @@ std::optional<Placement> place(const display::Look* look, const display::Matrix&
 // The device matrix a placement is drawn with.
 display::Matrix drawingMatrix(const Placement& p);
 
+// A part of a kept raster: its pixels as ARGB32 to blend and, where the part meets the opaque
+// core, the same pixels seen as RGB24, which cairo copies there instead of blending.
+struct RasterPiece {
+  IntRect rect;  // relative to the look's box
+  SurfacePtr pixels;
+  SurfacePtr opaque;  // null where the piece does not meet the core
+};
+
+// A raster whose opaque core is kept as runs of pixels and the rest around it as pieces.
+struct PackedRaster {
+  PixelBlock memory;  // of every piece; declared first, so that it goes last
+  std::vector<RasterPiece> pieces;
+  std::optional<PixelRuns> core;
+  size_t bytes = 0;  // of the pieces and the runs
+};
+
 struct CachedLook {
-  IntRect box;         // relative to the placement's whole-pixel offset; empty: draws nothing
-  SurfacePtr surface;  // rasterised on first use; dropped first when room is needed
+  IntRect box;              // relative to the placement's whole-pixel offset; empty: draws nothing
+  PixelBlock packedMemory;  // the pieces' pixels once packed; goes after them
+  SurfacePtr surface;       // the whole raster while it is kept whole; dropped first for room
   // The part of the raster where every pixel came out opaque (relative to the box; empty when too
-  // small to matter), and the same pixels seen as RGB24, which cairo copies there instead of
-  // blending. Declared after `surface`, whose memory it shares, so that it goes first.
+  // small to matter).
   IntRect core;
-  SurfacePtr opaque;
-  size_t pixelBytes = 0;  // of `surface`, or held for it while it is painted; else 0
+  // What is drawn: the whole raster as one piece, or once packed the parts around the core and
+  // the core as runs.
+  std::vector<RasterPiece> pieces;
+  std::optional<PixelRuns> coreRuns;
+  bool packed = false;
+  size_t pixelBytes = 0;  // of the kept pixels, or held for them while they are painted; else 0
   // The bands of rows of `surface` painted so far (bit i: band i); a large look's other bands
   // are painted into the same raster when a frame first shows them.
   uint32_t bandsPainted = 0;
@@ -63,7 +86,8 @@ struct CachedLook {
   bool shown = false;     // found for a frame, not only ahead of one
   uint64_t aheadUse = 0;  // the use during which warming last found it
   std::list<LookKey>::iterator lru;
-  std::list<LookKey>::iterator rasterLru;  // valid while `surface` is set
+  std::list<LookKey>::iterator rasterLru;  // valid while kept()
+  bool kept() const { return surface || packed; }
 };
 
 // Rasterised looks within a byte budget. Boxes outlive their rasters: evicting drops the least
@@ -86,11 +110,11 @@ class LookCache {
   // not for a frame; rasters of looks never shown that the latest warming no longer expects make
   // room first.
   CachedLook& find(const LookKey& key, bool ahead = false);
-  // The entry's surface, rasterised when missing; null when it is too large to keep or does not
+  // Rasterises the entry when it holds no raster; false when it is too large to keep or does not
   // fit beside the current use's looks (the caller draws it uncached).
   // With `evict` false it only fills free room (warming ahead must not push out what may be
   // needed sooner).
-  cairo_surface_t* surface(const LookKey& key, CachedLook& entry, bool evict = true);
+  bool keep(const LookKey& key, CachedLook& entry, bool evict = true);
 
   // The same in three steps, so that the painting can run on other threads: admit() makes room
   // (false: draw it uncached), paint() is safe for different looks at once, store() keeps the
@@ -114,9 +138,17 @@ class LookCache {
   static void paintBand(cairo_surface_t* raster, const LookKey& key, const IntRect& box, int band);
   // An opaque rectangle within the longest run of painted bands.
   static IntRect coreOf(cairo_surface_t* raster, const IntRect& box, uint32_t bandsPainted);
-  cairo_surface_t* store(const LookKey& key, CachedLook& entry, Raster raster);
+  bool store(const LookKey& key, CachedLook& entry, Raster raster);
   // Bands painted into an entry's kept raster, and its core found anew.
-  void addBands(CachedLook& entry, uint32_t bands, const IntRect& core);
+  void addBands(const LookKey& key, CachedLook& entry, uint32_t bands, const IntRect& core);
+
+  // Packs one whole raster kept since it was painted: its opaque core becomes runs of pixels,
+  // which usually take a small part of its memory. Packing a large raster takes milliseconds, so
+  // it waits for idle time; true while more are left to try.
+  bool packNext();
+  // The raster with its opaque core as runs; nullopt when the core is small or its pixels vary
+  // too much for runs to save memory.
+  static std::optional<PackedRaster> pack(cairo_surface_t* raster, const IntRect& core);
 
   size_t bytes() const { return bytes_; }            // of the rasters, which the budget bounds
   size_t rasterised() const { return rasterised_; }  // total cache misses
@@ -128,7 +160,8 @@ class LookCache {
   // Frees room for `incoming` more bytes without touching the current use; false if it cannot.
   bool makeRoom(size_t incoming);
   void dropRaster(CachedLook& entry);
-  void setCore(CachedLook& entry, const IntRect& core);
+  void showCore(CachedLook& entry);  // the whole raster's opaque view, made or refreshed
+  void toPack(const LookKey& key);
   static size_t pixelsIn(const IntRect& box, uint32_t bands);
   void trimEntries();  // keeps the number of boxes bounded
 
@@ -140,8 +173,9 @@ class LookCache {
   uint64_t use_ = 1;
   uint64_t aheadUse_ = 0;  // the use during which warming last ran
   std::unordered_map<LookKey, CachedLook, LookKeyHash> entries_;
-  std::list<LookKey> lru_;        // every entry; front: most recent
-  std::list<LookKey> rasterLru_;  // entries with a raster; front: most recent
+  std::list<LookKey> lru_;         // every entry; front: most recent
+  std::list<LookKey> rasterLru_;   // entries with a raster; front: most recent
+  std::vector<LookKey> unpacked_;  // whole rasters painted since packNext() last reached them
   SurfacePtr scratchSurface_;
   ContextPtr scratch_;
   cairo_t* scratch();

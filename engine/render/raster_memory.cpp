@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/mman.h>
@@ -69,6 +71,56 @@ SurfacePtr newRaster(int width, int height) {
   }
 #endif
   return SurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+}
+
+PixelBlock::PixelBlock(size_t bytes) {
+  if (bytes == 0) return;
+#ifdef DRESSUP_HUGE_PAGES
+  if (bytes >= kLeastBytes) {
+    if (Mapping* m = mapAligned(bytes)) {
+      data_ = static_cast<unsigned char*>(m->base);
+      bytes_ = m->bytes;
+      mapped_ = true;
+      delete m;
+      return;
+    }
+  }
+#endif
+  constexpr size_t kAlign = 64;
+  data_ = static_cast<unsigned char*>(
+      std::aligned_alloc(kAlign, (bytes + kAlign - 1) / kAlign * kAlign));
+  if (data_) bytes_ = bytes;
+}
+
+PixelBlock::~PixelBlock() {
+  release();
+}
+
+PixelBlock::PixelBlock(PixelBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      bytes_(std::exchange(other.bytes_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
+
+PixelBlock& PixelBlock::operator=(PixelBlock&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = std::exchange(other.data_, nullptr);
+    bytes_ = std::exchange(other.bytes_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
+  }
+  return *this;
+}
+
+void PixelBlock::release() {
+#ifdef DRESSUP_HUGE_PAGES
+  if (mapped_) {
+    munmap(data_, bytes_);
+    data_ = nullptr;
+    return;
+  }
+#endif
+  std::free(data_);
+  data_ = nullptr;
 }
 
 }  // namespace dressup::render

@@ -21,6 +21,7 @@
 #include "engine/render/draw_list.h"
 #include "engine/render/look_cache.h"
 #include "engine/render/look_painter.h"
+#include "engine/render/pixel_runs.h"
 
 namespace dressup::render {
 namespace {
@@ -41,20 +42,8 @@ bool contains(const IntRect& outer, const std::vector<IntRect>& rects) {
   return true;
 }
 
-// The device box with `hole` (inside it, possibly empty) taken out: up to four bands.
-std::vector<IntRect> around(const IntRect& box, const IntRect& hole) {
-  if (isEmpty(hole)) return {box};
-  std::vector<IntRect> parts{
-      {box.x, box.y, box.width, hole.y - box.y},
-      {box.x, hole.y + hole.height, box.width, box.y + box.height - hole.y - hole.height},
-      {box.x, hole.y, hole.x - box.x, hole.height},
-      {hole.x + hole.width, hole.y, box.x + box.width - hole.x - hole.width, hole.height}};
-  std::erase_if(parts, [](const IntRect& r) { return isEmpty(r); });
-  return parts;
-}
-
 IntRect coreOf(const DrawnLook& look, const CachedLook& entry) {
-  if (!entry.opaque) return {};
+  if (isEmpty(entry.core)) return {};
   return {look.box.x + entry.core.x, look.box.y + entry.core.y, entry.core.width,
           entry.core.height};
 }
@@ -253,7 +242,7 @@ struct Renderer::Impl {
       }
       if (!needed) continue;
       CachedLook& entry = cache.find(looks[i].placement.key);
-      if (entry.surface) {
+      if (entry.kept()) {
         if (const uint32_t missing = needed & ~entry.bandsPainted)
           jobs.push_back({&looks[i].placement.key, &entry, missing, true, {}});
       } else if (cache.admit(entry, true)) {
@@ -323,7 +312,7 @@ struct Renderer::Impl {
     });
     for (Job& job : jobs) {
       if (job.kept) {
-        cache.addBands(*job.entry, job.raster.bands, job.raster.core);
+        cache.addBands(*job.key, *job.entry, job.raster.bands, job.raster.core);
       } else {
         cache.store(*job.key, *job.entry, std::move(job.raster));
       }
@@ -361,7 +350,24 @@ struct Renderer::Impl {
     const DrawnLook* tiled;
     int x, y;
     std::vector<IntRect> pieces;
+    const PixelRuns* runs = nullptr;  // filled in at (x, y) instead of a source
   };
+
+  // A step of runs, written straight into the pixels of `target`, an image surface.
+  static void fillRuns(cairo_surface_t* target, const Step& step, const IntRect& within) {
+    cairo_surface_flush(target);
+    uint8_t* data = cairo_image_surface_get_data(target);
+    if (!data || cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) return;
+    const int stride = cairo_image_surface_get_stride(target);
+    const IntRect bounds{0, 0, cairo_image_surface_get_width(target),
+                         cairo_image_surface_get_height(target)};
+    for (const IntRect& p : step.pieces) {
+      const IntRect piece = intersect(intersect(p, within), bounds);
+      if (isEmpty(piece)) continue;
+      step.runs->fill(data, stride, step.x, step.y, piece);
+      cairo_surface_mark_dirty_rectangle(target, piece.x, piece.y, piece.width, piece.height);
+    }
+  }
 
   static void setSource(cairo_t* cr, const Step& step, display::Rgba background) {
     if (step.source) {
@@ -412,6 +418,10 @@ struct Renderer::Impl {
             cairo_image_surface_create_for_data(data, format, width, height, stride));
         ContextPtr cr(cairo_create(surface.get()));
         for (const Step& step : steps) {
+          if (step.runs) {
+            fillRuns(surface.get(), step, band);
+            continue;
+          }
           bool any = false;
           for (const IntRect& p : step.pieces) {
             const IntRect piece = intersect(p, band);
@@ -447,7 +457,7 @@ struct Renderer::Impl {
     for (size_t i = looks.size(); i-- > 0 && !covered;) {
       if (!contains(looks[i].box, region)) continue;
       CachedLook& entry = cache.find(looks[i].placement.key);
-      if (entry.surface && contains(coreOf(looks[i], entry), region)) first = i, covered = true;
+      if (entry.kept() && contains(coreOf(looks[i], entry), region)) first = i, covered = true;
     }
     paintMissing(looks, first, region);
     IntRect all;
@@ -458,7 +468,7 @@ struct Renderer::Impl {
     std::vector<Occluder> occluders;
     for (size_t i = first; i < looks.size(); ++i) {
       const CachedLook& entry = cache.find(looks[i].placement.key);
-      if (!entry.surface) continue;
+      if (!entry.kept()) continue;
       const IntRect core = intersect(coreOf(looks[i], entry), all);
       if (!isEmpty(core)) occluders.push_back({i, core});
     }
@@ -476,7 +486,7 @@ struct Renderer::Impl {
       if (!looks.empty()) {
         // The back look's opaque middle too, even when it is not among the largest.
         const CachedLook& entry = cache.find(looks.front().placement.key);
-        if (entry.surface) over.push_back({0, intersect(coreOf(looks.front(), entry), all)});
+        if (entry.kept()) over.push_back({0, intersect(coreOf(looks.front(), entry), all)});
       }
       steps.push_back({nullptr, nullptr, 0, 0, shown({all}, region, over, 0)});
     }
@@ -486,14 +496,22 @@ struct Renderer::Impl {
       for (const IntRect& r : region) meets = meets || overlaps(r, look.box);
       if (!meets) continue;
       CachedLook& entry = cache.find(look.placement.key);
-      if (cairo_surface_t* s = cache.surface(look.placement.key, entry)) {
-        IntRect core = coreOf(look, entry);
-        // The opaque part is copied, the rest blended.
-        if (!isEmpty(core))
-          steps.push_back({entry.opaque.get(), nullptr, look.box.x, look.box.y,
-                           shown({core}, region, occluders, i + 1)});
-        steps.push_back({s, nullptr, look.box.x, look.box.y,
-                         shown(around(look.box, core), region, occluders, i + 1)});
+      if (cache.keep(look.placement.key, entry)) {
+        const IntRect core = coreOf(look, entry);
+        if (entry.coreRuns)
+          steps.push_back({nullptr, nullptr, core.x, core.y,
+                           shown({core}, region, occluders, i + 1), &*entry.coreRuns});
+        // The opaque part is copied, the rest blended; nothing outside the pieces shows.
+        for (const RasterPiece& piece : entry.pieces) {
+          const IntRect at{look.box.x + piece.rect.x, look.box.y + piece.rect.y, piece.rect.width,
+                           piece.rect.height};
+          const IntRect opaque = piece.opaque ? intersect(at, core) : IntRect{};
+          if (!isEmpty(opaque))
+            steps.push_back({piece.opaque.get(), nullptr, at.x, at.y,
+                             shown({opaque}, region, occluders, i + 1)});
+          steps.push_back({piece.pixels.get(), nullptr, at.x, at.y,
+                           shown(around(at, opaque), region, occluders, i + 1)});
+        }
       } else {
         // Too large to keep, or no room beside this frame's other looks: only the tiles that
         // show are drawn.
@@ -516,7 +534,9 @@ struct Renderer::Impl {
       return pixels;
     }
     for (const Step& step : steps) {
-      if (step.tiled) {
+      if (step.runs) {
+        fillRuns(cairo_get_target(cr), step, all);
+      } else if (step.tiled) {
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         drawInTiles(cr, *step.tiled, step.pieces);
       } else {
@@ -592,6 +612,9 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
   };
+  // What frames painted since the last idle time is packed first: that makes room for the rest.
+  for (bool more = d.cache.packNext(); more; more = d.cache.packNext())
+    if (elapsedMs() >= sliceMs) return true;
   auto placementsOf = [](const WarmView& w) {
     std::vector<Placement> out;
     if (!w.view.alive()) return out;
@@ -635,10 +658,10 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
     if (!displaces && d.cache.bytes() + kLeastRoom > d.cache.budget()) continue;
     for (const Placement& p : placementsAt(i)) {
       CachedLook& entry = d.cache.find(p.key, true);
-      if (entry.surface || isEmpty(entry.box)) continue;
+      if (entry.kept() || isEmpty(entry.box)) continue;
       if (elapsedMs() >= sliceMs) return true;
       // Without room it is left for its frame. What this warming or the last frame found stays.
-      if (!d.cache.surface(p.key, entry, displaces) && displaces) mayDisplace = false;
+      if (!d.cache.keep(p.key, entry, displaces) && displaces) mayDisplace = false;
     }
   }
   // What may show next is made the most recently found, the first views most of all: a frame

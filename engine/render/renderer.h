@@ -97,7 +97,8 @@ class Renderer {
   FrameStats drawFrame(display::Stage& stage, Image& target);
   // Rasterises ahead of time, into the cache, the looks the views will draw once shown, in the
   // order given, for about `sliceMs`; true while some are left. It only fills the cache's free
-  // room: nothing is dropped for a look that may never show.
+  // room: nothing is dropped for a look that may never show. Before that it packs the rasters
+  // frames have painted since, which makes them take less of the cache.
   bool warm(const std::vector<WarmView>& views, double sliceMs);
 
   // The next frame redraws everything. Needed only when the target's pixels were changed by

@@ -16,12 +16,17 @@ namespace {
 using namespace testing;
 
 // Four tiles of `side` x `side` px in a row, each its own look.
-LibraryPtr fourTiles(int side = 20) {
+// Flat tiles, or with `varied` ones whose every pixel of a row differs, so that they take their
+// whole size in the cache.
+LibraryPtr fourTiles(int side = 20, bool varied = false) {
   std::vector<Symbol> symbols;
   std::vector<display::Placement> tiles;
   for (uint8_t i = 0; i < 4; ++i) {
+    const Rgba colour{static_cast<uint8_t>(60 * i), 90, 200, 255};
     Look l = look(
-        {shape(rectPath(0, 0, side, side), solid({static_cast<uint8_t>(60 * i), 90, 200, 255}))});
+        {shape(rectPath(0, 0, side, side), varied ? linear({0, 0}, {static_cast<double>(side), 0},
+                                                           {{0, colour}, {1, {255, 255, 255, 255}}})
+                                                  : solid(colour))});
     symbols.push_back(viewSymbol("tile" + std::to_string(i), {state(l)}));
     tiles.push_back(place(std::string(1, static_cast<char>('a' + i)), i,
                           Matrix::translate(2 + (side + 4) * i, 2)));
@@ -195,7 +200,7 @@ class LargeTileCache : public ::testing::Test {
   static constexpr int kSide = 200;
   static constexpr size_t kTileBytes = kSide * kSide * 4;
   Stage stage;
-  LibraryPtr lib = fourTiles(kSide);
+  LibraryPtr lib = fourTiles(kSide, true);
   ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
   Image screen{4 * (kSide + 4), kSide + 4};
 };

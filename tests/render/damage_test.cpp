@@ -124,7 +124,8 @@ struct Changer {
 struct Budget {
   const char* name;
   size_t bytes;
-  int scale = 1;  // of the screen and the tree on it
+  int scale = 1;       // of the screen and the tree on it
+  bool packs = false;  // the renderer idles after each frame, packing what it painted
 };
 
 void PrintTo(const Budget& budget, std::ostream* os) {
@@ -147,12 +148,18 @@ TEST_P(DamageTest, DamagedFramesEqualFullRedraws) {
     Renderer full({GetParam().bytes});
     Image screen(kWidth * scale, kHeight * scale), expected(kWidth * scale, kHeight * scale);
     ASSERT_TRUE(incremental.drawFrame(stage, screen).drew);
+    if (GetParam().packs) {
+      const size_t before = incremental.cacheBytes();
+      incremental.warm({}, 1000);
+      ASSERT_LT(incremental.cacheBytes(), before / 2) << "the backdrop is packed";
+    }
     Changer changer{stage, lib, std::mt19937(seed)};
     for (int step = 0; step < 400; ++step) {
       std::string what = changer.change(scene);
       // Several changes between frames, now and then, as a burst of events would make.
       if (step % 7 == 0) what += "+" + changer.change(scene);
       incremental.drawFrame(stage, screen);
+      if (GetParam().packs) incremental.warm({}, 1000);
       full.invalidateAll();
       full.drawFrame(stage, expected);
       if (!samePixels(screen, expected)) {
@@ -174,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(Budgets, DamageTest,
                                            Budget{"tight", 6000},
                                            // Large frames are written in bands on several
                                            // threads, small damage on one.
-                                           Budget{"large", 64u << 20, 8}),
+                                           Budget{"large", 64u << 20, 8},
+                                           // Packed looks draw what they drew whole.
+                                           Budget{"packed", 64u << 20, 8, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DamageTest, IdleStageDrawsNoFrame) {
