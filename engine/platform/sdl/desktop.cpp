@@ -10,6 +10,7 @@
 #include "engine/platform/sdl/desktop_services.h"
 #include "engine/platform/sdl/input_translator.h"
 #include "engine/platform/sdl/mixer_audio.h"
+#include "engine/platform/sdl/renderer_probe.h"
 #include "engine/platform/sdl/screen_presenter.h"
 #include "engine/platform/sdl/sdl_handles.h"
 
@@ -276,6 +277,10 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
     error = "no save dialogs given";
     return nullptr;
   }
+  // Which renderer SDL picks is asked in a child process while this one opens its window. It must
+  // start before SDL does (the child needs a display connection of its own) and before anything
+  // starts a thread.
+  RendererProbe probe = RendererProbe::start();
   auto impl = std::make_unique<Impl>(options.placeholderAds);
   impl->video = SubsystemGuard(SDL_INIT_VIDEO);
   if (!impl->video) {
@@ -304,7 +309,7 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
     return nullptr;
   }
   std::string choice;
-  impl->presenter = ScreenPresenter::open(impl->window.get(), choice, error);
+  impl->presenter = ScreenPresenter::open(impl->window.get(), probe, choice, error);
   if (!impl->presenter) return nullptr;
   impl->log.write(choice);
   Impl& d = *impl;

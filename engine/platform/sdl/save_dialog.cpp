@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/platform/files/file_writer.h"
+#include "engine/platform/sdl/unique_fd.h"
 
 extern char** environ;
 
@@ -34,28 +35,6 @@ void note(const std::string& line) {
   std::fprintf(stderr, "save dialog: %s\n", line.c_str());
 }
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd() { reset(); }
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-  }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
-
 struct FileActions {
   posix_spawn_file_actions_t actions;
   FileActions() { posix_spawn_file_actions_init(&actions); }
@@ -68,7 +47,7 @@ struct ChildSaveDialogs::Runner {
   struct Open {
     pid_t pid = -1;
     std::string program;
-    Fd answer;  // the child's standard output
+    UniqueFd answer;  // the child's standard output
     std::string output;
     std::vector<uint8_t> bytes;
   };
@@ -103,7 +82,7 @@ struct ChildSaveDialogs::Runner {
   int spawn(const DialogProgram& p, const std::string& defaultName, Open& out) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-    Fd readEnd(fds[0]), writeEnd(fds[1]);
+    UniqueFd readEnd(fds[0]), writeEnd(fds[1]);
     ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
 
     std::vector<std::string> args;

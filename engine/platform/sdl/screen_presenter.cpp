@@ -1,9 +1,11 @@
 #include "engine/platform/sdl/screen_presenter.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -326,18 +328,6 @@ class SurfacePresenter final : public ScreenPresenter {
   Wrapped wrapped_;
 };
 
-// The GL driver's own name for its renderer, where the SDL renderer draws with GL.
-std::string glRendererName(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0) return {};
-  if (std::string_view(info.name).rfind("opengl", 0) != 0) return {};
-  using GetString = const unsigned char* (*)(unsigned);
-  constexpr unsigned kGlRenderer = 0x1F01;
-  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  const unsigned char* name = get ? get(kGlRenderer) : nullptr;
-  return name ? reinterpret_cast<const char*>(name) : "";
-}
-
 bool softwareGl(std::string_view name) {
   for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"})
     if (name.find(soft) != std::string_view::npos) return true;
@@ -395,36 +385,44 @@ std::unique_ptr<ScreenPresenter> ScreenPresenter::onPixels(std::unique_ptr<Windo
   return std::make_unique<SurfacePresenter>(std::move(pixels));
 }
 
-std::unique_ptr<ScreenPresenter> ScreenPresenter::open(SDL_Window* window, std::string& choice,
-                                                       std::string& error) {
-  // The renderer SDL picks is asked of a hidden one-pixel window: on the game window itself a GL
-  // renderer would remake that window for GL, which a software GL then never uses. A page has
-  // one canvas, so there the game window is asked.
+namespace {
+
+// How long the game waits for the child's answer before it asks here. The child usually answers
+// in a fraction of a second; on a loaded machine it may take longer.
+constexpr std::chrono::milliseconds kProbePatience{4000};
+
+std::unique_ptr<ScreenPresenter> failed(std::string& error) {
+  error = std::string("cannot draw in the game window: ") + SDL_GetError();
+  return nullptr;
+}
+
+// The renderer SDL picks, asked here: of a hidden one-pixel window, since on the game window
+// itself a GL renderer would remake that window for GL, which a software GL then never uses. A
+// page has one canvas, so there the game window is asked, and its renderer kept in `onWindow`.
+std::optional<RendererFacts> askHere(SDL_Window* window, RendererHandle& onWindow) {
 #if defined(__EMSCRIPTEN__)
-  WindowHandle probeWindow;
+  onWindow.reset(SDL_CreateRenderer(window, -1, 0));
+  if (!onWindow) return std::nullopt;
+  return rendererFacts(onWindow.get());
 #else
   WindowHandle probeWindow(SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1,
                                             1, SDL_WINDOW_HIDDEN));
-#endif
   RendererHandle renderer(SDL_CreateRenderer(probeWindow ? probeWindow.get() : window, -1, 0));
-  if (!renderer) {
-    error = std::string("cannot draw in the game window: ") + SDL_GetError();
-    return nullptr;
-  }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(renderer.get(), &info);
-  const std::string gl = glRendererName(renderer.get());
-  const bool software = (info.flags & SDL_RENDERER_SOFTWARE) || softwareGl(gl);
-  const std::string what = std::string(info.name) + (gl.empty() ? "" : " on " + gl);
-  if (probeWindow) {
-    renderer.reset();
-    probeWindow.reset();
-    if (!software) renderer.reset(SDL_CreateRenderer(window, -1, 0));
-    if (!software && !renderer) {
-      error = std::string("cannot draw in the game window: ") + SDL_GetError();
-      return nullptr;
-    }
-  }
+  if (!renderer) return std::nullopt;
+  RendererFacts facts = rendererFacts(renderer.get());
+  // Made on the game window where no hidden one could be made: kept for drawing.
+  if (!probeWindow) onWindow = std::move(renderer);
+  return facts;
+#endif
+}
+
+// The way for the window once the renderer is known. `renderer` is one already made on the
+// window, or null; `where` ends the choice's line, saying where the renderer was asked.
+std::unique_ptr<ScreenPresenter> openFor(SDL_Window* window, const RendererFacts& facts,
+                                         RendererHandle renderer, std::string_view where,
+                                         std::string& choice, std::string& error) {
+  const bool software = (facts.flags & SDL_RENDERER_SOFTWARE) || softwareGl(facts.gl);
+  const std::string what = facts.name + (facts.gl.empty() ? "" : " on " + facts.gl);
   if (software) {
     // The window surface is then SDL's own shared-memory image, not a texture of that renderer.
     renderer.reset();
@@ -433,21 +431,41 @@ std::unique_ptr<ScreenPresenter> ScreenPresenter::open(SDL_Window* window, std::
       const bool inPlace = drawableInPlace(screen);
       choice = std::string("display: the window surface, ") +
                (inPlace ? "drawn in place" : "copied from a frame") +
-               ", damaged rectangles only (renderer " + what + " draws in software)";
+               ", damaged rectangles only (renderer " + what + " draws in software)" +
+               std::string(where);
       return std::make_unique<SurfacePresenter>(std::make_unique<WindowSurfacePixels>(window));
     }
     const std::string why = SDL_GetError();
     renderer.reset(SDL_CreateRenderer(window, -1, 0));
-    if (!renderer) {
-      error = std::string("cannot draw in the game window: ") + SDL_GetError();
-      return nullptr;
-    }
+    if (!renderer) return failed(error);
     choice = "display: a streaming texture, damage uploaded (renderer " + what +
-             "; no window surface: " + why + ")";
+             "; no window surface: " + why + ")" + std::string(where);
     return std::make_unique<TexturePresenter>(std::move(renderer));
   }
-  choice = "display: a streaming texture, damage uploaded (renderer " + what + ")";
+  if (!renderer) renderer.reset(SDL_CreateRenderer(window, -1, 0));
+  if (!renderer) return failed(error);
+  choice =
+      "display: a streaming texture, damage uploaded (renderer " + what + ")" + std::string(where);
   return std::make_unique<TexturePresenter>(std::move(renderer));
+}
+
+}  // namespace
+
+std::unique_ptr<ScreenPresenter> ScreenPresenter::open(SDL_Window* window, std::string& choice,
+                                                       std::string& error) {
+  RendererHandle onWindow;
+  const std::optional<RendererFacts> facts = askHere(window, onWindow);
+  if (!facts) return failed(error);
+  return openFor(window, *facts, std::move(onWindow), "", choice, error);
+}
+
+std::unique_ptr<ScreenPresenter> ScreenPresenter::open(SDL_Window* window, RendererProbe& probe,
+                                                       std::string& choice, std::string& error) {
+  if (const std::optional<RendererFacts> facts = probe.answer(kProbePatience)) {
+    return openFor(window, *facts, nullptr, " (asked in a child process)", choice, error);
+  }
+  // No answer from the child (none started, or it failed): asked here, as it would be without.
+  return open(window, choice, error);
 }
 
 }  // namespace dressup::platform::sdl

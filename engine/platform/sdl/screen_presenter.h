@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/platform/sdl/desktop_services.h"
+#include "engine/platform/sdl/renderer_probe.h"
 #include "engine/platform/services.h"
 #include "engine/render/renderer.h"
 
@@ -36,6 +37,10 @@ class ScreenPresenter {
   // `choice` says which was taken and why, for the debug log.
   static std::unique_ptr<ScreenPresenter> open(SDL_Window* window, std::string& choice,
                                                std::string& error);
+  // The same with the renderer SDL picks taken from the probe's child where it answers in time
+  // (a few seconds), else asked here as above.
+  static std::unique_ptr<ScreenPresenter> open(SDL_Window* window, RendererProbe& probe,
+                                               std::string& choice, std::string& error);
   // Always through the given pixels, as open() does where the GL renderer draws in software.
   static std::unique_ptr<ScreenPresenter> onPixels(std::unique_ptr<WindowPixels> pixels);
 

@@ -1,0 +1,88 @@
+// On an X server whose GL is Mesa's software llvmpipe (Xvfb; run through run_on_xvfb.sh): the
+// renderer asked in a child process draws in software, so the game goes to the window surface and
+// never maps the GL driver, nor the LLVM it brings.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "engine/platform/sdl/desktop.h"
+#include "engine/platform/sdl/renderer_probe.h"
+#include "engine/platform/sdl/screen_presenter.h"
+#include "engine/platform/sdl/sdl_handles.h"
+
+namespace dressup::platform::sdl {
+namespace {
+
+std::string maps() {
+  std::ifstream in("/proc/self/maps");
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool mapsGlDriver() {
+  const std::string m = maps();
+  return m.find("libLLVM") != std::string::npos || m.find("_dri.so") != std::string::npos;
+}
+
+bool noChildren() {
+  return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+class NoSaveDialogs final : public PolledSaveDialogs {
+ public:
+  std::unique_ptr<SaveDialog> create() override { return nullptr; }
+  void poll() override {}
+  bool busy() const override { return false; }
+  int pollIntervalMs() const override { return 50; }
+};
+
+TEST(RendererProbeX11Test, AskedInAChildTheSoftwareGlGoesToTheWindowSurfaceUnmapped) {
+  RendererProbe probe = RendererProbe::start();
+  SubsystemGuard video(SDL_INIT_VIDEO);
+  ASSERT_TRUE(video) << SDL_GetError();
+  WindowHandle window(SDL_CreateWindow("test", 0, 0, 320, 240, 0));
+  ASSERT_TRUE(window) << SDL_GetError();
+  std::string choice, error;
+  auto presenter = ScreenPresenter::open(window.get(), probe, choice, error);
+  ASSERT_TRUE(presenter) << error;
+  EXPECT_NE(choice.find("display: the window surface"), std::string::npos) << choice;
+  EXPECT_NE(choice.find("llvmpipe"), std::string::npos) << choice;
+  EXPECT_NE(choice.find("draws in software) (asked in a child process)"), std::string::npos)
+      << choice;
+  EXPECT_FALSE(mapsGlDriver()) << maps();
+  EXPECT_TRUE(noChildren());
+}
+
+TEST(RendererProbeX11Test, TheDesktopOpensWithoutMappingTheGlDriver) {
+  NoSaveDialogs dialogs;
+  DesktopOptions options;
+  options.desktopSaveDialogs = &dialogs;
+  options.windowSize = ScreenSize{320, 240};
+  std::string error;
+  auto desktop = Desktop::open(options, error);
+  ASSERT_TRUE(desktop) << error;
+  EXPECT_GT(desktop->services().app.stageSize().width, 0);
+  EXPECT_FALSE(mapsGlDriver()) << maps();
+  EXPECT_TRUE(noChildren());
+}
+
+// The check above sees the driver where it is mapped: asked in this process, it stays.
+TEST(RendererProbeX11Test, AskedInProcessTheGlDriverStaysMapped) {
+  SubsystemGuard video(SDL_INIT_VIDEO);
+  ASSERT_TRUE(video) << SDL_GetError();
+  WindowHandle window(SDL_CreateWindow("test", 0, 0, 320, 240, 0));
+  ASSERT_TRUE(window) << SDL_GetError();
+  std::string choice, error;
+  auto presenter = ScreenPresenter::open(window.get(), choice, error);
+  ASSERT_TRUE(presenter) << error;
+  EXPECT_NE(choice.find("llvmpipe"), std::string::npos) << choice;
+  EXPECT_TRUE(mapsGlDriver());
+}
+
+}  // namespace
+}  // namespace dressup::platform::sdl
