@@ -612,9 +612,14 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
   };
-  // What frames painted since the last idle time is packed first: that makes room for the rest.
-  for (bool more = d.cache.packNext(); more; more = d.cache.packNext())
-    if (elapsedMs() >= sliceMs) return true;
+  // Painted rasters are packed before anything more is painted: that makes room for the rest.
+  // False when the slice ran out first.
+  auto packPainted = [&] {
+    for (bool more = d.cache.packNext(); more; more = d.cache.packNext())
+      if (elapsedMs() >= sliceMs) return false;
+    return true;
+  };
+  if (!packPainted()) return true;
   auto placementsOf = [](const WarmView& w) {
     std::vector<Placement> out;
     if (!w.view.alive()) return out;
@@ -661,7 +666,11 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
       if (entry.kept() || isEmpty(entry.box)) continue;
       if (elapsedMs() >= sliceMs) return true;
       // Without room it is left for its frame. What this warming or the last frame found stays.
-      if (!d.cache.keep(p.key, entry, displaces) && displaces) mayDisplace = false;
+      if (!d.cache.keep(p.key, entry, displaces)) {
+        if (displaces) mayDisplace = false;
+      } else if (!packPainted()) {
+        return true;
+      }
     }
   }
   // What may show next is made the most recently found, the first views most of all: a frame
