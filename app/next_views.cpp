@@ -26,8 +26,10 @@ std::vector<render::WarmView> nextViews(display::Stage& stage) {
     }
   }
   // The done button leads to the result screen: the finish bar, the result panel and the print
-  // logo each change state.
-  display::ViewRef done = scene ? scene.find("other_menu/done_bt") : display::ViewRef{};
+  // logo each change state. The bar holds the button in its dressing state only; asked for it
+  // on the result screen, every idle moment there would log a failed lookup.
+  display::ViewRef bar = scene ? scene.child("other_menu") : display::ViewRef{};
+  display::ViewRef done = bar && bar.state() == 1 ? bar.child("done_bt") : display::ViewRef{};
   if (done && done.visibleOnStage()) {
     for (auto [path, state] :
          {std::pair{"other_menu", 2}, {"save_menu", 2}, {"scenario/logo_print", 1}}) {

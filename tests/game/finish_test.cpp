@@ -3,6 +3,7 @@
 #include <map>
 #include <tuple>
 
+#include "app/next_views.h"
 #include "tests/game/game_test.h"
 
 namespace dressup::testing {
@@ -19,6 +20,18 @@ class FinishTest : public GameTest {
     return const_cast<FinishTest*>(this)->session().platform().random.draws();
   }
 };
+
+// Looking ahead for what a press may show next asks only for views that are there, on the
+// dressing screen and on the result screen alike.
+TEST_F(FinishTest, LookingAheadFindsEveryViewItAsksFor) {
+  std::vector<std::string> failed;
+  display::Stage& stage = session().loop().stage();
+  stage.setDiagnostics([&](std::string_view m) { failed.emplace_back(m); });
+  EXPECT_FALSE(app::nextViews(stage).empty());
+  ok("press other_menu/done_bt");
+  app::nextViews(stage);
+  EXPECT_THAT(failed, ::testing::IsEmpty());
+}
 
 // Shuffle ---------------------------------------------------------------------------------------
 
