@@ -296,8 +296,9 @@ std::optional<PackedRaster> LookCache::pack(cairo_surface_t* raster, const IntRe
   const int stride = cairo_image_surface_get_stride(raster);
   const unsigned char* data = cairo_image_surface_get_data(raster);
   PackedRaster out;
-  out.core = PixelRuns::encode(data, stride, core, coreBytes / kRunsShare);
-  if (!out.core) return std::nullopt;
+  std::optional<PixelRuns> runs = PixelRuns::encode(data, stride, core, coreBytes / kRunsShare);
+  if (!runs) return std::nullopt;
+  out.core = std::move(*runs);
   const std::vector<IntRect> ring = around({0, 0, w, h}, core);
   constexpr size_t kAlign = 64;
   auto alignedBytes = [&](const IntRect& r) {
@@ -325,7 +326,7 @@ std::optional<PackedRaster> LookCache::pack(cairo_surface_t* raster, const IntRe
     out.pieces.push_back({r, std::move(pixels), nullptr});
     offset += alignedBytes(r);
   }
-  out.bytes = ringBytes + out.core->bytes();
+  out.bytes = ringBytes + out.core.bytes();
   return out;
 }
 
@@ -409,7 +410,6 @@ bool LookCache::packNext() {
     entry.coreRuns = std::move(packed->core);
     entry.packedMemory = std::move(packed->memory);
     entry.surface.reset();
-    entry.packed = true;
     bytes_ = bytes_ - entry.pixelBytes + packed->bytes;
     entry.pixelBytes = packed->bytes;
     return !unpacked_.empty();
@@ -431,7 +431,6 @@ void LookCache::dropRaster(CachedLook& entry) {
   entry.coreRuns.reset();
   entry.packedMemory = PixelBlock();
   entry.surface.reset();
-  entry.packed = false;
   entry.core = {};
   entry.bandsPainted = 0;
   rasterLru_.erase(entry.rasterLru);

@@ -62,7 +62,7 @@ struct RasterPiece {
 struct PackedRaster {
   PixelBlock memory;  // of every piece; declared first, so that it goes last
   std::vector<RasterPiece> pieces;
-  std::optional<PixelRuns> core;
+  PixelRuns core;
   size_t bytes = 0;  // of the pieces and the runs
 };
 
@@ -76,8 +76,7 @@ struct CachedLook {
   // What is drawn: the whole raster as one piece, or once packed the parts around the core and
   // the core as runs.
   std::vector<RasterPiece> pieces;
-  std::optional<PixelRuns> coreRuns;
-  bool packed = false;
+  std::optional<PixelRuns> coreRuns;  // set once packed
   size_t pixelBytes = 0;  // of the kept pixels, or held for them while they are painted; else 0
   // The bands of rows of `surface` painted so far (bit i: band i); a large look's other bands
   // are painted into the same raster when a frame first shows them.
@@ -87,7 +86,7 @@ struct CachedLook {
   uint64_t aheadUse = 0;  // the use during which warming last found it
   std::list<LookKey>::iterator lru;
   std::list<LookKey>::iterator rasterLru;  // valid while kept()
-  bool kept() const { return surface || packed; }
+  bool kept() const { return surface || coreRuns; }
 };
 
 // Rasterised looks within a byte budget. Boxes outlive their rasters: evicting drops the least

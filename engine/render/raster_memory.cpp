@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
@@ -19,22 +20,13 @@ constexpr size_t kHugePage = size_t{2} << 20;
 // Below this a huge page would waste too much of itself.
 constexpr size_t kLeastBytes = 2 * kHugePage;
 
-struct Mapping {
-  void* base;
-  size_t bytes;
-};
-
-void unmap(void* data) {
-  auto* m = static_cast<Mapping*>(data);
-  munmap(m->base, m->bytes);
-  delete m;
+size_t wholeHugePages(size_t bytes) {
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
 }
 
-const cairo_user_data_key_t kMappingKey{};
-
-// Whole huge pages, aligned to one; null when the mapping fails.
-Mapping* mapAligned(size_t bytes) {
-  const size_t wanted = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+// Whole huge pages, aligned to one and cleared; null when the mapping fails.
+void* mapAligned(size_t bytes) {
+  const size_t wanted = wholeHugePages(bytes);
   void* raw = mmap(nullptr, wanted + kHugePage, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
@@ -46,8 +38,10 @@ Mapping* mapAligned(size_t bytes) {
   if (after > 0) munmap(reinterpret_cast<void*>(aligned + wanted), after);
   void* base = reinterpret_cast<void*>(aligned);
   madvise(base, wanted, MADV_HUGEPAGE);  // a hint: without it the pages are ordinary ones
-  return new Mapping{base, wanted};
+  return base;
 }
+
+const cairo_user_data_key_t kBlockKey{};
 
 #endif
 
@@ -58,32 +52,38 @@ SurfacePtr newRaster(int width, int height) {
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
   const size_t bytes = stride > 0 && height > 0 ? static_cast<size_t>(stride) * height : 0;
   if (bytes >= kLeastBytes) {
-    if (Mapping* m = mapAligned(bytes)) {
-      SurfacePtr s(cairo_image_surface_create_for_data(static_cast<unsigned char*>(m->base),
-                                                       CAIRO_FORMAT_ARGB32, width, height, stride));
+    auto block = std::make_unique<PixelBlock>(PixelBlock::cleared(bytes));
+    if (block->data()) {
+      SurfacePtr s(cairo_image_surface_create_for_data(block->data(), CAIRO_FORMAT_ARGB32, width,
+                                                       height, stride));
+      auto free = [](void* b) { delete static_cast<PixelBlock*>(b); };
       if (cairo_surface_status(s.get()) == CAIRO_STATUS_SUCCESS &&
-          cairo_surface_set_user_data(s.get(), &kMappingKey, m, unmap) == CAIRO_STATUS_SUCCESS) {
+          cairo_surface_set_user_data(s.get(), &kBlockKey, block.get(), free) ==
+              CAIRO_STATUS_SUCCESS) {
+        block.release();  // the surface's now
         return s;
       }
-      s.reset();
-      unmap(m);
     }
   }
 #endif
   return SurfacePtr(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
 }
 
+PixelBlock PixelBlock::cleared(size_t bytes) {
+#ifdef DRESSUP_HUGE_PAGES
+  if (void* base = bytes ? mapAligned(bytes) : nullptr)
+    return PixelBlock(static_cast<unsigned char*>(base), wholeHugePages(bytes), true);
+#endif
+  (void)bytes;
+  return {};
+}
+
 PixelBlock::PixelBlock(size_t bytes) {
   if (bytes == 0) return;
 #ifdef DRESSUP_HUGE_PAGES
   if (bytes >= kLeastBytes) {
-    if (Mapping* m = mapAligned(bytes)) {
-      data_ = static_cast<unsigned char*>(m->base);
-      bytes_ = m->bytes;
-      mapped_ = true;
-      delete m;
-      return;
-    }
+    *this = cleared(bytes);
+    if (data_) return;
   }
 #endif
   constexpr size_t kAlign = 64;
@@ -91,7 +91,6 @@ PixelBlock::PixelBlock(size_t bytes) {
       std::aligned_alloc(kAlign, (bytes + kAlign - 1) / kAlign * kAlign));
   if (data_) bytes_ = bytes;
 }
-
 PixelBlock::~PixelBlock() {
   release();
 }
@@ -113,14 +112,12 @@ PixelBlock& PixelBlock::operator=(PixelBlock&& other) noexcept {
 
 void PixelBlock::release() {
 #ifdef DRESSUP_HUGE_PAGES
-  if (mapped_) {
-    munmap(data_, bytes_);
-    data_ = nullptr;
-    return;
-  }
+  if (mapped_) munmap(data_, bytes_);
 #endif
-  std::free(data_);
+  if (!mapped_) std::free(data_);
   data_ = nullptr;
+  bytes_ = 0;
+  mapped_ = false;
 }
 
 }  // namespace dressup::render
