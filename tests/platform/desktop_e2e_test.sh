@@ -72,26 +72,17 @@ wait_for 900 wm_ready || fail "the window manager did not start within 90 s"
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-# Under AddressSanitizer the leak check stays on. SDL loads the X and GL libraries with dlopen and
-# unloads them at exit, which leaves their allocations without names; loaded first, they stay,
-# and the suppressions name them (system libraries that keep what they allocate until exit).
+source "$(dirname "$0")/asan_preload.sh"
 runner=()
-# The runtime's name from the program's own list of libraries. awk reads to the end: leaving
-# early would end objdump with SIGPIPE, a failure under pipefail.
-asan=$(objdump -p "$bin/dressup" | awk '/NEEDED/ && /libasan/ && !found {print $2; found = 1}')
-if [ -n "$asan" ]; then
-  pinned=$asan
-  for lib in libX11.so.6 libXext.so.6 libXcursor.so.1 libXi.so.6 libXfixes.so.3 libXrandr.so.2 \
-    libXss.so.1 libGL.so.1 libEGL.so.1 libGLX_mesa.so.0 /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so; do
-    pinned+=":$lib"
-  done
+pinned=$(asan_preload "$bin/dressup" --gl)
+if [ -n "$pinned" ]; then
   # The dialog is no program of ours: it runs without the sanitizer's runtime.
   mkdir "$work/plain"
   printf '#!/bin/sh\nunset LD_PRELOAD LSAN_OPTIONS ASAN_OPTIONS\nexec %s "$@"\n' \
     "$(command -v zenity)" >"$work/plain/zenity"
   chmod +x "$work/plain/zenity"
   runner=(env LD_PRELOAD="$pinned" PATH="$work/plain:$PATH"
-    LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/system_leaks.supp:print_suppressions=0")
+    LSAN_OPTIONS="suppressions=$asan_suppressions:print_suppressions=0")
 fi
 "${runner[@]}" "$bin/dressup" >"$work/dressup.out" 2>"$work/dressup.err" &
 game=$!

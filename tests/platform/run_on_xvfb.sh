@@ -2,12 +2,13 @@
 # Runs a test program on a virtual X screen of its own (Xvfb, whose GL is Mesa's software one).
 #
 # Usage: run_on_xvfb.sh [--gl] PROGRAM [ARGS...]
-#   --gl  the program loads the GL driver (under AddressSanitizer it is then loaded first, below)
+#   --gl  the program loads the GL driver (under AddressSanitizer it is then loaded first: see
+#         asan_preload.sh)
 # Exits 77 (skipped) when Xvfb is not installed; otherwise with the program's status.
 set -euo pipefail
-gl=no
+gl=()
 if [ "${1:-}" = --gl ]; then
-  gl=yes
+  gl=(--gl)
   shift
 fi
 
@@ -46,21 +47,11 @@ done
 xprop -root >/dev/null 2>&1 || { echo "FAIL: Xvfb takes no clients"; exit 1; }
 
 export SDL_AUDIODRIVER=dummy GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-# Under AddressSanitizer the leak check stays on, as in desktop_e2e_test.sh: SDL loads the X and
-# GL libraries with dlopen and unloads them at exit, which leaves their allocations without
-# names; loaded first, they stay, and system_leaks.supp names them. The GL ones only where the
-# program loads them itself: a program that must not map them is tested without.
+source "$(dirname "$0")/asan_preload.sh"
 runner=()
-asan=$(objdump -p "$1" | awk '/NEEDED/ && /libasan/ && !found {print $2; found = 1}')
-if [ -n "$asan" ]; then
-  pinned=$asan
-  libs=(libX11.so.6 libXext.so.6 libXcursor.so.1 libXi.so.6 libXfixes.so.3 libXrandr.so.2 libXss.so.1)
-  if [ "$gl" = yes ]; then
-    libs+=(libGL.so.1 libEGL.so.1 libGLX_mesa.so.0 /usr/lib/x86_64-linux-gnu/dri/swrast_dri.so)
-  fi
-  for lib in "${libs[@]}"; do pinned+=":$lib"; done
-  runner=(env LD_PRELOAD="$pinned"
-    LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/system_leaks.supp:print_suppressions=0")
+pinned=$(asan_preload "$1" "${gl[@]}")
+if [ -n "$pinned" ]; then
+  runner=(env LD_PRELOAD="$pinned" LSAN_OPTIONS="suppressions=$asan_suppressions:print_suppressions=0")
 fi
 status=0
 "${runner[@]}" "$@" || status=$?
