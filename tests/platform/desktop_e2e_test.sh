@@ -4,13 +4,23 @@
 # `play` tool's shot after the same commands, the music on the disk audio driver, a picture saved
 # through the real zenity dialog, and the menu key quitting.
 #
-# Usage: desktop_e2e_test.sh BIN_DIR   (BIN_DIR holds dressup, play and Appli.pak)
+# With --bare, on a 1280 x 800 screen with no window manager (a kiosk, a bare X server): the
+# window must still cover the whole screen and show the whole stage; the test ends after the
+# first screenshot.
+#
+# Usage: desktop_e2e_test.sh BIN_DIR [--bare]   (BIN_DIR holds dressup, play and Appli.pak)
 # Exits 77 (skipped) when Xvfb is not installed; every other missing tool is a failure.
 set -euo pipefail
 # A command that fails where no check is written names itself rather than ending the test mute.
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND (status $?)"' ERR
 bin=$1
-readonly width=960 height=544
+bare=0
+[ "${2:-}" = --bare ] && bare=1
+if [ "$bare" -eq 1 ]; then
+  readonly width=1280 height=800
+else
+  readonly width=960 height=544
+fi
 
 if ! command -v Xvfb >/dev/null; then
   echo "Xvfb is not installed: skipping the desktop end-to-end test"
@@ -61,14 +71,16 @@ export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 # The server may name its display a moment before it takes clients.
 wait_for 900 sh -c 'xprop -root >/dev/null 2>&1' ||
   fail "the X server on $DISPLAY takes no clients: $(cat "$work/xvfb.err")"
-matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
-wm=$!
-pids+=("$wm")
-wm_ready() {
-  kill -0 "$wm" 2>/dev/null || fail "the window manager ended: $(cat "$work/wm.log")"
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
-}
-wait_for 900 wm_ready || fail "the window manager did not start within 90 s"
+if [ "$bare" -eq 0 ]; then
+  matchbox-window-manager -use_titlebar no >"$work/wm.log" 2>&1 &
+  wm=$!
+  pids+=("$wm")
+  wm_ready() {
+    kill -0 "$wm" 2>/dev/null || fail "the window manager ended: $(cat "$work/wm.log")"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
+  }
+  wait_for 900 wm_ready || fail "the window manager did not start within 90 s"
+fi
 
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw"
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
@@ -96,9 +108,9 @@ full_screen_window() {
   kill -0 "$game" 2>/dev/null || fail "the program ended before it showed a window"
   window=$(xdotool search --onlyvisible --pid "$game" 2>/dev/null | tail -n 1) || return 1
   [ -n "$window" ] || return 1
-  geometry=$(xdotool getwindowgeometry "$window" 2>/dev/null | awk '/Geometry/ {print $2}') ||
-    return 1
-  [ "$geometry" = "${width}x${height}" ]
+  geometry=$(xdotool getwindowgeometry "$window" 2>/dev/null |
+    awk '/Position/ {sub(/ .*/, "", $2); place = $2} /Geometry/ {print $2 "+" place}') || return 1
+  [ "$geometry" = "${width}x${height}+0,0" ]
 }
 wait_for 900 full_screen_window ||
   fail "the program showed no full-screen window within 90 s (last geometry: $geometry)"
@@ -156,6 +168,19 @@ limit=$((width * height / 200))
     fail "$differing pixels differ from the headless shot (at most $limit may)"; }
 echo "ok   screen after the play button: $differing of $((width * height)) pixels differ"
 
+quit_with_menu_key() {
+  xdotool key Menu
+  wait_for 100 sh -c "! kill -0 $game 2>/dev/null" || fail "the menu key did not quit the game"
+  local status=0
+  wait "$game" || status=$?
+  [ "$status" -eq 0 ] || fail "the program ended with status $status"
+  echo "ok   the menu key quits ($(( ($(date +%s%N) - started) / 1000000 )) ms after the start)"
+}
+if [ "$bare" -eq 1 ]; then
+  quit_with_menu_key
+  exit 0
+fi
+
 # The music: the disk driver writes S16LE 44.1 kHz stereo in real time.
 wait_for 50 test -s "$work/audio.raw" || fail "no audio output"
 rms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$work/audio.raw" -n stat 2>&1 |
@@ -189,12 +214,7 @@ differing=$(compare -metric AE -fuzz 6% "$target" "$work/headless.jpg" null: 2>&
 echo "ok   picture saved through zenity: $info, $differing pixels differ from the headless one"
 
 # The menu key quits at once.
-xdotool key Menu
-wait_for 100 sh -c "! kill -0 $game 2>/dev/null" || fail "the menu key did not quit the game"
-status=0
-wait "$game" || status=$?
-[ "$status" -eq 0 ] || fail "the program ended with status $status"
-echo "ok   the menu key quits ($(( ($(date +%s%N) - started) / 1000000 )) ms after the start)"
+quit_with_menu_key
 
 # A damaged package: the player sees an empty game area, the maintainer reads why on standard
 # error.

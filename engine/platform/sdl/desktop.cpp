@@ -57,6 +57,23 @@ std::string whyNoDisplay(std::string_view driver) {
   return "cannot reach the display " + named;
 }
 
+// Where the window opens. A full-screen window is asked for over the whole display: full screen
+// is the window manager's to grant, and with none (a kiosk, a bare X server) or one that ignores
+// the request, the window keeps the size it was created with. A window of a given size is
+// centred, but never placed off the screen's top-left corner.
+SDL_Rect windowPlace(const std::optional<ScreenSize>& size) {
+  SDL_Rect screen{};
+  const bool known = SDL_GetDisplayBounds(0, &screen) == 0;
+  if (!size) {
+    if (known) return screen;
+    return {SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 800, 664};
+  }
+  const int w = std::max(1, size->width), h = std::max(1, size->height);
+  if (!known) return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h};
+  return {screen.x + std::max(0, (screen.w - w) / 2), screen.y + std::max(0, (screen.h - h) / 2), w,
+          h};
+}
+
 }  // namespace
 
 struct Desktop::Impl {
@@ -299,10 +316,9 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
   impl->hostDialogs = options.saveDialogs;
   impl->dialogs = options.desktopSaveDialogs;
   impl->hostServices = options.host;
-  const ScreenSize windowSize = options.windowSize.value_or(ScreenSize{800, 664});
+  const SDL_Rect place = windowPlace(options.windowSize);
   impl->window.reset(SDL_CreateWindow(
-      options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-      std::max(1, windowSize.width), std::max(1, windowSize.height),
+      options.title.c_str(), place.x, place.y, place.w, place.h,
       (impl->windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) | SDL_WINDOW_ALLOW_HIGHDPI));
   if (!impl->window) {
     error = std::string("cannot open the game window: ") + SDL_GetError();
