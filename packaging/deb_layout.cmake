@@ -10,3 +10,9 @@ file(GLOB left "${staged}/bin/*")
 if(NOT left)
   file(REMOVE_RECURSE "${staged}/bin")
 endif()
+
+# The font's outlines are packed into Appli.pak; its files lie beside it with their licence, as the
+# licence asks. They are fonts-quicksand's byte for byte, but the game never reads them, so it
+# does not depend on that package for them.
+file(WRITE "${staged}/share/lintian/overrides/dressup"
+     "dressup: duplicate-font-file also in (fonts-quicksand) [usr/share/dressup/fonts/*]\n")

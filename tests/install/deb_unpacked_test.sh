@@ -29,5 +29,8 @@ for library in libc6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libcairo2 libturbojpeg0; 
   [[ ", $depends" == *", $library "* ]] || fail "Depends lacks $library: $depends"
 done
 
+[ "$(dpkg-deb -f "$deb" Recommends)" = "zenity | kdialog" ] ||
+  fail "the package does not recommend the save dialogs: $(dpkg-deb -f "$deb" Recommends)"
+
 [ "$status" -eq 0 ] && echo "ok: the unpacked package"
 exit $status

@@ -24,6 +24,10 @@ run() {
 
 program=$prefix/bin/dressup
 [ -x "$program" ] || { echo "FAIL: no program at $program"; exit 1; }
+# Installed as the Debian package installs it: without its debug information.
+if command -v readelf >/dev/null; then
+  readelf -S "$program" | grep -q '\.debug_info' && fail "the installed program is not stripped"
+fi
 
 run "$program" --version
 [ "$rc" -eq 0 ] && [ "$out" = "dressup $version" ] ||
