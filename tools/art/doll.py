@@ -979,73 +979,77 @@ GRADIENTS = [
 ]
 BUNTING = [(255, 150, 190), (196, 176, 240), (150, 214, 196), (255, 214, 120)]
 TWINKLE_FRAMES = 16
-# Clear of the doll (x 295 to 515 on the result screen) and of the result panel's buttons.
-TWINKLE_SPOTS = [(278, 112), (540, 124), (588, 300), (730, 126), (640, 470), (546, 548),
-                 (282, 430), (740, 250), (600, 360), (724, 400), (560, 200), (700, 560)]
+# On the print, clear of its frame round the doll (x 264 to 546) and of the rosette.
+TWINKLE_SPOTS = [(576, 80), (770, 70), (584, 330), (770, 300), (612, 450), (586, 560),
+                 (770, 440), (676, 96), (700, 330), (740, 520), (566, 200), (650, 540)]
 
 
-# The keepsake is a print with a white border: the picture's white shows round it, and on the
-# result screen the room's wall.
-PRINT = (40, 40, 760, 592)
+# The keepsake is a print beside the result panel (which stands at x 12 to 252): the picture's
+# white shows to its left, and on the result screen the room's wall. The doll, at the result
+# screen's place and zoom, spans x 295 to 515 and y 75 (a bun) to 583 (her shoes): the frame's
+# opening holds her with a margin all round.
+PRINT = (258, 8, 794, 598)
+OPENING = (278, 62, 532, 591)
 
 
 def keepsake_shapes(c):
     x = RESULT_X
     x0, y0, x1, y1 = PRINT
-    c.rect(x0 + 3, y0 + 5, x1 - x0, y1 - y0, rx=26, fill=(150, 90, 140), op=0.18)
-    c.rect(x0, y0, x1 - x0, y1 - y0, rx=26, fill="url(#grad_keepsake)", stroke=(236, 150, 186), sw=4)
-    c.rect(x0 + 9, y0 + 9, x1 - x0 - 18, y1 - y0 - 18, rx=20, stroke=(255, 255, 255), sw=3, op=0.8)
+    c.rect(x0 + 3, y0 + 3, x1 - x0 - 3, y1 - y0 - 3, rx=26, fill=(150, 90, 140), op=0.18)
+    c.rect(x0, y0, x1 - x0 - 3, y1 - y0 - 3, rx=26, fill="url(#grad_keepsake)",
+           stroke=(236, 150, 186), sw=4)
+    c.rect(x0 + 9, y0 + 9, x1 - x0 - 21, y1 - y0 - 21, rx=20, stroke=(255, 255, 255), sw=3, op=0.8)
     # soft polka dots on the wall
     for row, y in enumerate(range(y0 + 36, y1 - 20, 60)):
         for dx in range(x0 + 28 + (row % 2) * 30, x1 - 20, 60):
             c.circle(dx, y, 5, fill=(255, 255, 255), op=0.55)
-    # bunting across the top
-    c.path(f"M {x0 + 18},{y0 + 22} Q 220,{y0 + 62} 400,{y0 + 30} Q 580,{y0} {x1 - 18},{y0 + 26}",
-           stroke=(206, 120, 160), sw=2.5)
-    for i in range(15):
-        t = i / 14
+    # bunting across the top, behind the frame
+    c.path(f"M {x0 + 18},{y0 + 18} Q {x0 + 140},{y0 + 50} {x + 60},{y0 + 24} "
+           f"Q {x1 - 120},{y0 + 4} {x1 - 18},{y0 + 22}", stroke=(206, 120, 160), sw=2.5)
+    for i in range(11):
+        t = i / 10
         bx = x0 + 34 + (x1 - x0 - 68) * t
-        by = y0 + 22 + 30 * math.sin(math.pi * t) * (1 - t) + 8 * t
+        by = y0 + 18 + 22 * math.sin(math.pi * t) * (1 - t) + 6 * t
         col = BUNTING[i % 4]
         c.poly([(bx - 15, by - 2), (bx + 15, by - 2), (bx, by + 24)], fill=col,
                stroke=shade(col, 0.75), sw=2)
     # the frame around the doll: a gold edge, a cream mat, a lilac picture
-    c.rect(x - 150, 78, 300, 508, rx=28, fill=(250, 206, 120), stroke=(214, 150, 60), sw=3)
-    c.rect(x - 138, 90, 276, 484, rx=20, fill=(255, 248, 236), stroke=(236, 190, 120), sw=2.5)
-    c.rect(x - 126, 102, 252, 460, rx=14, fill=(236, 226, 252), stroke=(210, 190, 236), sw=2)
-    c.ellipse(x, 310, 104, 190, fill=(255, 255, 255), op=0.5)
+    ox0, oy0, ox1, oy1 = OPENING
+    c.rect(ox0 - 14, oy0 - 14, ox1 - ox0 + 28, oy1 - oy0 + 21, rx=22, fill=(250, 206, 120),
+           stroke=(214, 150, 60), sw=3)
+    c.rect(ox0 - 7, oy0 - 7, ox1 - ox0 + 14, oy1 - oy0 + 11, rx=16, fill=(255, 248, 236),
+           stroke=(236, 190, 120), sw=2)
+    c.rect(ox0, oy0, ox1 - ox0, oy1 - oy0, rx=12, fill=(236, 226, 252), stroke=(210, 190, 236),
+           sw=2)
+    c.ellipse(x, 330, 108, 220, fill=(255, 255, 255), op=0.5)
     for k in range(6):
-        c.rect(x - 126 + 6 + k * 42, 102, 18, 460, fill=(255, 255, 255), op=0.16)
-    c.ellipse(x, 576, 112, 13, fill=(255, 196, 220), stroke=(238, 150, 186), sw=2.5)
-    for cx, cy in ((x - 150, 78), (x + 150, 78)):
-        heart(c, cx, cy - 2, 11, (255, 128, 170), stroke=(206, 70, 120), sw=2)
+        c.rect(ox0 + 8 + k * 42, oy0, 18, oy1 - oy0, fill=(255, 255, 255), op=0.16)
+    c.ellipse(x, 577, 100, 8, fill=(255, 196, 220), stroke=(238, 150, 186), sw=2.5)  # her rug
+    for cx in (ox0 - 14, ox1 + 14):
+        heart(c, cx, oy0 - 14, 11, (255, 128, 170), stroke=(206, 70, 120), sw=2)
     # a rosette on the right: the reward
-    rx, ry = 660, 214
+    rx, ry = 672, 196
     for side in (-1, 1):
         c.poly([(rx + side * 10, ry + 30), (rx + side * 40, ry + 112), (rx + side * 24, ry + 104),
                 (rx + side * 14, ry + 122), (rx + side * 2, ry + 40)],
                fill=(255, 128, 170) if side < 0 else (196, 150, 240), stroke=(176, 80, 140), sw=2.5)
     for k in range(16):
         a = k * math.pi / 8
-        c.circle(rx + 58 * math.cos(a), ry + 58 * math.sin(a), 16, fill=(255, 176, 206),
+        c.circle(rx + 64 * math.cos(a), ry + 64 * math.sin(a), 17, fill=(255, 176, 206),
                  stroke=(214, 110, 160), sw=2)
-    c.circle(rx, ry, 58, fill=(255, 206, 226), stroke=(214, 110, 160), sw=2.5)
-    c.circle(rx, ry, 46, fill=(255, 246, 230), stroke=(236, 190, 120), sw=2.5)
-    c.poly(star_points(rx, ry - 14, 15), fill=(255, 210, 90), stroke=(222, 150, 40), sw=2)
-    c.text(rx, ry + 20, "Fabulous!", 17, (150, 70, 130))
+    c.circle(rx, ry, 64, fill=(255, 206, 226), stroke=(214, 110, 160), sw=2.5)
+    c.circle(rx, ry, 52, fill=(255, 246, 230), stroke=(236, 190, 120), sw=2.5)
+    c.poly(star_points(rx, ry - 16, 15), fill=(255, 210, 90), stroke=(222, 150, 40), sw=2)
+    c.text(rx, ry + 22, "Fabulous!", 20, (150, 70, 130))
     # hearts and stars in the free corners
-    for hx, hy, k, col in ((600, 420, 14, (255, 150, 190)), (720, 470, 18, (196, 176, 240)),
-                           (690, 380, 10, (150, 214, 196)), (110, 210, 16, (255, 150, 190)),
-                           (200, 300, 12, (196, 176, 240)), (90, 470, 14, (150, 214, 196)),
-                           (220, 130, 10, (255, 214, 120))):
+    for hx, hy, k, col in ((606, 400, 14, (255, 150, 190)), (740, 470, 18, (196, 176, 240)),
+                           (720, 380, 10, (150, 214, 196)), (600, 500, 12, (255, 214, 120))):
         heart(c, hx, hy, k, col, stroke=shade(col, 0.72), sw=2)
-    for sx, sy, r in ((560, 96, 10), (730, 540, 12), (130, 550, 11), (250, 520, 8), (80, 110, 9)):
+    for sx, sy, r in ((580, 110, 10), (760, 130, 12), (680, 440, 8)):
         c.poly(star_points(sx, sy, r), fill=(255, 214, 110), stroke=(222, 150, 40), sw=2)
-    for i in range(30):  # confetti
-        cx = x0 + 20 + (i * 151 + 37) % (x1 - x0 - 40)
-        cy = y0 + 70 + (i * 89) % (y1 - y0 - 110)
-        if abs(cx - x) < 160:
-            continue
+    for i in range(24):  # confetti, beside the frame
+        cx = ox1 + 30 + (i * 151 + 37) % (x1 - ox1 - 50)
+        cy = y0 + 70 + (i * 89) % (y1 - y0 - 170)
         col = BUNTING[i % 4]
         if i % 3:
             c.rect(cx - 4, cy - 2.5, 8, 5, rx=1.5, fill=col)
@@ -1064,9 +1068,9 @@ def twinkle_shapes(c):
 
 
 def logo_shapes(c):
-    c.rect(566, 528, 176, 44, rx=16, fill=(255, 246, 230), stroke=(236, 150, 186), sw=2.5)
-    c.poly(star_points(592, 550, 12), fill=(255, 200, 80), stroke=(222, 150, 40), sw=2)
-    c.text(668, 558, "Dress Up!", 22, (150, 70, 130))
+    c.rect(572, 522, 198, 50, rx=18, fill=(255, 246, 230), stroke=(236, 150, 186), sw=2.5)
+    c.poly(star_points(600, 547, 13), fill=(255, 200, 80), stroke=(222, 150, 40), sw=2)
+    c.text(682, 556, "Dress Up!", 26, (150, 70, 130))
 
 
 def twinkles(reg):
