@@ -7,14 +7,14 @@ that every garment fits one silhouette.
 Tinted layers (hair, fringe, eyebrows, irises, eyeshadow, lips, skin) are drawn in dark greys and
 get their colour from the offsets of their placement's colour transform: the outline is grey 0
 (the offset itself), then a shadow, the base fill and a highlight a few greys above it. Garments
-are drawn in mid tones so that added colour offsets give pleasant variants. Every look lives in
+are drawn bright, with room for added colour offsets to give pleasant variants. Every look lives in
 a symbol of its own (look_*), so the repeated states of the wearable layers and the wardrobe's
 thumbnails place the very same look."""
 
 import math
 
 import facts
-from svgkit import grey, light, offset, shade, tint_ct
+from svgkit import grey, light, map_points, offset, shade, tint_ct
 
 # The start-up colours are the defaults that the game's handlers bring back (one source); the
 # highlights start in the third highlight colour and the eyeshadow in the one reset gives it.
@@ -24,15 +24,15 @@ EYE_TINT = facts.default_tint("kEyeColour")
 SKIN_TINT = facts.default_tint("kSkinColour")
 LIP_TINT = facts.default_tint("kLipColour")
 SHADOW_TINT = (200, 200, 255)
-SHADOW_ALPHA = 0.7
+SHADOW_ALPHA = 0.85  # with SHADOW_GREY: the palest shade still shows on the palest skin
 
 # Drawn greys of the tinted layers.
 LINE = 0
-HAIR_SHADE, HAIR_FILL, HAIR_LIGHT = 0, 14, 44
+HAIR_SHADE, HAIR_FILL, HAIR_LIGHT = 0, 14, 90
 SKIN_SHADE, SKIN_FILL, SKIN_LIGHT = 18, 36, 54
 IRIS_FILL, IRIS_LIGHT = 40, 60
 HIGHLIGHT_GREY = 40
-SHADOW_GREY = 64
+SHADOW_GREY = 12
 LIP_FILL, LIP_LIGHT = 10, 50
 BROW_GREY = 8
 
@@ -426,10 +426,39 @@ HAIR_STREAKS = {
 STREAK_W = 10
 
 
+def strand(d, width, lean=0.0):
+    """A lock along the path "M a Q b c" (or "M a L c"): pointed at both ends and widest in its
+    middle, so that a streak follows the hair's flow instead of lying on it like a bar. lean
+    moves the lock towards one side of its path (a fraction of its width)."""
+    pts = [tuple(float(v) for v in tok.split(",")) for tok in d.split() if "," in tok]
+    a, c_ = pts[0], pts[-1]
+    b = pts[1] if len(pts) == 3 else ((a[0] + c_[0]) / 2, (a[1] + c_[1]) / 2)
+    left, right = [], []
+    steps = 14
+    for k in range(steps + 1):
+        t = k / steps
+        x = (1 - t) ** 2 * a[0] + 2 * (1 - t) * t * b[0] + t * t * c_[0]
+        y = (1 - t) ** 2 * a[1] + 2 * (1 - t) * t * b[1] + t * t * c_[1]
+        dx = 2 * (1 - t) * (b[0] - a[0]) + 2 * t * (c_[0] - b[0])
+        dy = 2 * (1 - t) * (b[1] - a[1]) + 2 * t * (c_[1] - b[1])
+        n = math.hypot(dx, dy) or 1.0
+        nx, ny = -dy / n, dx / n
+        half = width / 2 * max(0.08, math.sin(math.pi * t)) ** 0.8
+        off = lean * half
+        left.append((round(x + nx * (half + off), 2), round(y + ny * (half + off), 2)))
+        right.append((round(x - nx * (half - off), 2), round(y - ny * (half - off), 2)))
+    return "M " + " L ".join(P(p) for p in left + right[::-1]) + " Z"
+
+
+def streaks(c, paths):
+    """Highlight locks in the highlight grey, each with a lighter line down its middle."""
+    for d in paths:
+        c.path(strand(d, STREAK_W), fill=grey(HIGHLIGHT_GREY))
+        c.path(strand(d, STREAK_W * 0.3, lean=-0.6), fill=grey(HIGHLIGHT_GREY + 40))
+
+
 def hair_hl_look(c, n):
-    for d in HAIR_STREAKS[n]:
-        c.path(d, stroke=grey(HIGHLIGHT_GREY), sw=STREAK_W)
-        c.path(d, stroke=grey(HIGHLIGHT_GREY + 40), sw=3)
+    streaks(c, HAIR_STREAKS[n])
 
 
 CAP = "M -58,{l} C -64,-26 64,-26 58,{r} "
@@ -456,18 +485,24 @@ FRINGE_SHINE = {
 }
 
 FRINGE_STREAKS = {
-    1: ["M -28,8 Q -34,18 -34,32", "M 26,6 Q 32,16 32,32"],
-    2: ["M 14,6 Q -8,10 -26,30", "M 36,12 Q 44,22 46,38"],
-    3: ["M -8,6 Q -24,14 -36,32", "M 8,6 Q 24,14 36,32"],
-    4: ["M -24,8 L -28,26", "M 2,4 L 2,22", "M 26,8 L 30,26"],
-    5: ["M -30,6 Q -40,12 -46,26", "M 30,6 Q 40,12 46,26"],
-    6: ["M -28,6 Q -34,14 -36,26", "M 2,2 Q 4,14 4,28", "M 30,8 Q 36,16 38,26"],
+    1: ["M -14,-12 Q -32,4 -34,34", "M 14,-12 Q 32,4 32,34"],
+    2: ["M 22,-12 Q -4,-2 -28,32", "M 30,-8 Q 46,10 47,42"],
+    3: ["M -4,-10 Q -24,4 -38,34", "M 4,-10 Q 24,4 38,34"],
+    4: ["M -14,-12 Q -26,4 -28,30", "M 0,-14 Q 3,4 1,26", "M 14,-12 Q 28,4 30,30"],
+    5: ["M -16,-12 Q -38,0 -48,30", "M 16,-12 Q 38,0 48,30"],
+    6: ["M -16,-12 Q -32,2 -36,30", "M 0,-14 Q 4,6 3,30", "M 16,-12 Q 34,4 38,30"],
 }
 
 
 def bang_look(c, n):
     l, r = FRINGE_SIDES.get(n, (60, 60))
-    c.path(CAP.format(l=l, r=r) + FRINGE_EDGE[n] + " Z", **hair_st())
+    outline = CAP.format(l=l, r=r) + FRINGE_EDGE[n] + " Z"
+    c.path(outline, fill=grey(HAIR_FILL))
+    # A light rim inside the dark edge: where the fringe meets the forehead one of the two stands
+    # apart from every skin tone, whatever the hair colour (their offsets alone can be close).
+    rim = map_points("M" + FRINGE_EDGE[n][1:], lambda x, y: (x, y - 3.5))
+    c.path(rim, stroke=grey(HAIR_LIGHT), sw=4)
+    c.path(outline, stroke=grey(LINE), sw=2.5)
     if n == 3:
         c.path("M 0,-4 L 0,12", stroke=grey(LINE), sw=2.5)
     if n == 2:
@@ -477,16 +512,14 @@ def bang_look(c, n):
 
 
 def bang_hl_look(c, n):
-    for d in FRINGE_STREAKS[n]:
-        c.path(d, stroke=grey(HIGHLIGHT_GREY), sw=STREAK_W)
-        c.path(d, stroke=grey(HIGHLIGHT_GREY + 40), sw=3)
+    streaks(c, FRINGE_STREAKS[n])
 
 
 def grooves(c, paths):
     """The hair's darker strands where the streaks lie: texture without them, an edge that
     keeps a pale streak apart from pale hair with them."""
     for d in paths:
-        c.path(d, stroke=grey(HAIR_SHADE), sw=STREAK_W + 4)
+        c.path(strand(d, STREAK_W + 5), fill=grey(HAIR_SHADE))
 
 
 # ---- garments -------------------------------------------------------------------------------
@@ -707,17 +740,27 @@ def dress_look(c, k, base):
         bow(c, 0, 198, 9, light(base, 0.45))
 
 
-# Base tones: saturated mid tones with room below 175 in every channel, so that each colour
-# offset of the cycle (+100 red, green, blue, red and blue) and the exceptions give a distinct,
-# still cheerful variant instead of clipping to the same neon.
-RASPBERRY, SKY, CHERRY, GRAPE = (175, 50, 100), (60, 130, 175), (175, 55, 70), (110, 55, 175)
+# Base tones: saturated, bright (the strongest channel at 206, a brightness of 0.8, so that they
+# sit well beside the pastel interface), with room below in the other channels, so that each
+# colour offset of the cycle (+100 red, green, blue, red and blue) and the exceptions give a
+# distinct, still cheerful variant.
+def bright(c, top=206):
+    return tuple(round(v * top / max(c)) for v in c)
+
+
+RASPBERRY, SKY, CHERRY, GRAPE = (bright(c) for c in ((175, 50, 100), (60, 130, 175),
+                                                     (175, 55, 70), (110, 55, 175)))
 # pinks and purples keep green low: the green offset then gives gold or periwinkle, not grey
-LEAF, CORAL, ORCHID, ROSE = (70, 155, 100), (175, 85, 90), (125, 40, 175), (175, 70, 100)
-TOP_COLOURS = [RASPBERRY, SKY, CHERRY, GRAPE, LEAF, (175, 60, 120),
-               (175, 45, 115), (90, 60, 175), ROSE, SKY, (90, 120, 175), ORCHID]
-BOTTOM_COLOURS = [GRAPE, (60, 100, 175), CORAL, LEAF, RASPBERRY, (70, 90, 175)]
-LEGGINGS = (140, 90, 175)
-SHOE_COLOURS = [RASPBERRY, CHERRY, GRAPE, CORAL, SKY, (175, 45, 70)]
+LEAF, CORAL, ORCHID, ROSE = (bright(c) for c in ((70, 155, 100), (175, 85, 90), (125, 40, 175),
+                                                 (175, 70, 100)))
+TOP_COLOURS = [RASPBERRY, SKY, CHERRY, GRAPE, LEAF, bright((175, 60, 120)),
+               bright((175, 45, 115)), bright((90, 60, 175)), ROSE, SKY, bright((90, 120, 175)),
+               ORCHID]
+BOTTOM_COLOURS = [GRAPE, bright((60, 100, 175)), CORAL, LEAF, RASPBERRY, bright((70, 90, 175))]
+# The leggings every dress brings (and shuffle keeps under any dress): a soft white goes with
+# every dress, in each colour the bottoms' last Tint gives it.
+LEGGINGS = (238, 232, 248)
+SHOE_COLOURS = [RASPBERRY, CHERRY, GRAPE, CORAL, SKY, bright((175, 45, 70))]
 SOCK_COLOURS = [RASPBERRY, SKY, GRAPE, LEAF]
 ACCESSORY = (165, 60, 175)
 
@@ -873,6 +916,18 @@ def sock_tube(top, bottom, pad=1.6):
             " L ".join(P(p) for p in reversed(inner)) + " Z")
 
 
+# The toes of a sock, below its seam: knitted in a second tone, as socks are (a shoe has none).
+SOCK_TOE = "M 4.2,451 Q 19,456 34.6,451 Q 34,460 16,460 Q 4,459.5 4.2,451 Z"
+
+
+def ribs(c, m, top, height, line):
+    """The knitted ribs of a sock's cuff: short lines down the band."""
+    ox, ix = leg_outer(top) + 1.6, max(0.8, leg_inner(top) - 1.6)
+    for k in range(1, 5):
+        x = ix + (ox - ix) * k / 5
+        c.path(m(f"M {x:g},{top + 2} L {x:g},{top + height - 2}"), stroke=line, sw=1.3, op=0.7)
+
+
 def socks_look(c, n):
     base = SOCK_COLOURS[n - 1]
     line, shadow, _, hi = tones(base, dark_line=n == 1)
@@ -885,7 +940,8 @@ def socks_look(c, n):
         # one fill over the join hides the two outlines where leg and foot meet
         c.path(m(f"M {leg_inner(436) - 0.2:g},434 L {leg_outer(436) + 0.2:g},434 L 34,446 "
                  f"L 5,446 Z"), fill=base)
-        c.path(m("M 6,452 Q 19,456 33,452"), stroke=shadow, sw=2.5)  # the toes' seam
+        c.path(m(SOCK_TOE), fill=mark if n != 3 else hi)
+        c.path(m("M 5,451 Q 19,456 34,451"), stroke=shadow, sw=2)  # the toes' seam
         ox, ix = leg_outer(top) + 1.6, max(0.8, leg_inner(top) - 1.6)
         if n == 1:  # a frill at the top
             d = f"M {ox + 1:g},{top}"
@@ -895,19 +951,32 @@ def socks_look(c, n):
                 d += f" Q {(x0 + x1) / 2:g},{top - 7} {x1:g},{top}"
             c.path(m(d), fill=mark, stroke=line, sw=2)
         elif n == 2:  # knee socks with a ribbed band
-            c.path(m(sock_tube(top, top + 10)), fill=shadow, stroke=line, sw=2)
-            c.path(m("M 22,352 Q 20,390 20,430"), stroke=hi, sw=3)
+            c.path(m(sock_tube(top, top + 14)), fill=shadow, stroke=line, sw=2)
+            ribs(c, m, top, 14, line)
+            c.path(m("M 22,356 Q 20,390 20,430"), stroke=hi, sw=3)
         elif n == 3:  # striped tights: each stripe a band within the leg's edges
             for y in range(top + 16, 426, 22):
                 c.path(m(sock_tube(y - 3.5, y + 3.5, 0.4)), fill=mark)
-        else:  # mid-calf socks with dots
-            c.path(m(sock_tube(top, top + 8)), fill=hi, stroke=line, sw=2)
-            for y, dx in ((404, -3), (420, 4), (434, -2)):
-                c.circle(side * (19 + dx), y, 3, fill=mark)
+        else:  # mid-calf socks with a soft ribbed cuff and dots
+            c.path(m(sock_tube(top, top + 14)), fill=mark, stroke=line, sw=2)
+            ribs(c, m, top, 14, shadow)
+            for y, dx in ((410, -3), (424, 4), (438, -2)):
+                c.circle(side * (19 + dx), y, 2.6, fill=mark)
     if n == 3:  # tights join at the top, under the bottoms
         c.path(f"M {-leg_outer(top) - 1.6:g},{top} L {leg_outer(top) + 1.6:g},{top} "
                f"L {leg_outer(top + 14) + 1.6:g},{top + 14} L {-leg_outer(top + 14) - 1.6:g},{top + 14} Z",
                fill=base)
+
+
+def earring_shapes(c):
+    """A hoop with a heart drop, hanging from the lobe at the origin."""
+    base = ACCESSORY
+    line, _, _, hi = tones(base)
+    gold, gold_line = (240, 200, 100), (176, 130, 40)
+    c.circle(0, 5, 5, stroke=gold_line, sw=4)
+    c.circle(0, 5, 5, stroke=gold, sw=2)
+    heart(c, 0, 18, 7, base, stroke=line, sw=2)
+    c.circle(-2.2, 15.5, 1.6, fill=hi)
 
 
 def extra_look(c, n):
@@ -920,12 +989,9 @@ def extra_look(c, n):
             c.circle(x, y, 3.6, fill=base, stroke=line, sw=1.8)
         heart(c, 0, 158, 7.5, base, stroke=line, sw=2)
         c.circle(-2.5, 155, 1.8, fill=hi)
-    elif n == 2:  # drop earrings
+    elif n == 2:  # drop earrings: one drawing on each ear, which the item shows close up
         for side in SIDES:
-            c.circle(side * 54, 84, 3, fill=gold, stroke=gold_line, sw=1.5)
-            c.path(f"M {side * 54},{88} Q {side * 60},{96} {side * 54},{103} Q {side * 48},{96} "
-                   f"{side * 54},{88} Z", fill=base, stroke=line, sw=2)
-            c.circle(side * 53, 95, 1.6, fill=hi)
+            c.use("look_earring", "earring", side * 56, 84, sx=side, sy=1)
     elif n == 3:  # round glasses
         for side in SIDES:
             c.circle(side * EYE_X, 70, 17.5, fill=light(base, 0.75), fop=0.25, stroke=line, sw=3.5)
@@ -1140,6 +1206,8 @@ def build(reg):
     for n in range(1, 5):
         LOOKS["socks", n] = look_symbol(reg, f"look_socks_{n:02}", socks_look, n)
     for n in range(1, 7):
+        if n == 2:
+            look_symbol(reg, "look_earring", earring_shapes)
         LOOKS["extra", n] = look_symbol(reg, f"look_extra_{n:02}", extra_look, n)
 
     look_symbol(reg, "doll_head", head_shapes)

@@ -489,9 +489,20 @@ def extra_group(reg, p):
         p.place(sid, f"c_button{n:02}_bt", x + w / 2, y + h / 2, False)
     # the items above the swatches, as in the hair group
     for n, (x, y, w, h) in enumerate(block(6, 3, AREA_Y0, mid), 1):
-        # earrings alone, large: on a head they read as a hairstyle
-        sid = item_symbol(reg, f"item_extra{n:02}", w, h, [(doll.LOOKS["extra", n], None)],
-                          margin=4 if n != 2 else 10)
+        if n == 2:
+            # the earrings sit an ear apart on the doll: the item shows the same drop, a pair
+            # side by side, large enough to read
+            s = reg.symbol("item_extra02")
+            c = s.state()
+            hit_area(c, w, h)
+            k = (h - 24) / reg.get("look_earring").bbox().h
+            for side in (-1, 1):
+                c.use("look_earring", "look" if side < 0 else "look2", w / 2 + side * 22, 12,
+                      k * side, k)
+            sid = s.id
+        else:
+            sid = item_symbol(reg, f"item_extra{n:02}", w, h, [(doll.LOOKS["extra", n], None)],
+                              margin=6)
         p.place(sid, f"extra{n:02}", x, y, False)
 
 
