@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -344,34 +346,53 @@ TEST_F(ArtTest, SwatchesShowTheColourTheyGive) {
   }
 }
 
-// Pixels that differ between two frames a quarter of a second apart, outside the doll.
-int movedOutsideTheDoll(const render::Image& a, const render::Image& b, Rect doll) {
-  int moved = 0;
-  for (int y = 64; y < 664; ++y)
-    for (int x = 0; x < 800; ++x) {
-      if (doll.contains({double(x), double(y - 64)})) continue;
-      moved += !(a.pixel(x, y) == b.pixel(x, y));
+// Every screen lives a little, outside the doll: the stage's pixels that change at some moment
+// of a second, seen every eighth of it.
+TEST_F(ArtTest, EveryScreenMoves) {
+  auto oneSecond = [&](const std::string& screen) {
+    Rect doll = box("scenario/body");
+    render::Image before(800, 664), now(800, 664);
+    std::vector<bool> changed(800 * 664, false);
+    render::Renderer().drawFrame(session_->stage(), before);
+    for (int k = 0; k < 8; ++k) {
+      run("advance 125");
+      render::Renderer().drawFrame(session_->stage(), now);
+      for (int y = 64; y < 664; ++y)
+        for (int x = 0; x < 800; ++x)
+          if (!doll.contains({double(x), double(y - 64)}) &&
+              !(before.pixel(x, y) == now.pixel(x, y)))
+            changed[size_t(y) * 800 + size_t(x)] = true;
+      std::swap(before, now);
     }
-  return moved;
+    double moved = double(std::count(changed.begin(), changed.end(), true));
+    std::printf("%-8s %.2f %% of the stage's pixels change within a second\n", screen.c_str(),
+                100.0 * moved / (800 * 600));
+    EXPECT_GT(moved, 0.01 * 800 * 600) << screen;
+  };
+  oneSecond("intro");
+  run("press play_button/play_bt");
+  oneSecond("dressing");
+  run("press other_menu/done_bt");
+  oneSecond("result");
 }
 
-TEST_F(ArtTest, TheIntroAndTheResultMove) {
-  auto twoFrames = [&](const std::string& screen) {
-    Rect doll = box("scenario/body");
-    render::Image first(800, 664), second(800, 664);
-    render::Renderer r;
-    r.drawFrame(session_->stage(), first);
-    run("advance 250");
-    render::Renderer r2;
-    r2.drawFrame(session_->stage(), second);
-    int moved = movedOutsideTheDoll(first, second, doll);
-    std::printf("%-8s %d pixels outside the doll change in 250 ms\n", screen.c_str(), moved);
-    EXPECT_GT(moved, 1500) << screen;
-  };
-  twoFrames("intro");
+// The room's loops lie outside the picture: two presses a moment apart save the same picture.
+TEST_F(ArtTest, ThePictureDoesNotDependOnTheMoment) {
   run("press play_button/play_bt");
   run("press other_menu/done_bt");
-  twoFrames("result");
+  std::filesystem::path dir = std::filesystem::temp_directory_path();
+  std::filesystem::path a = dir / "art_test_moment_a.jpg", b = dir / "art_test_moment_b.jpg";
+  session_->run("picture " + a.string());
+  run("advance 333");
+  session_->run("picture " + b.string());
+  auto bytes = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_FALSE(bytes(a).empty());
+  EXPECT_EQ(bytes(a), bytes(b));
+  std::filesystem::remove(a);
+  std::filesystem::remove(b);
 }
 
 TEST_F(ArtTest, ThePackageKeepsToItsBudget) {

@@ -42,15 +42,60 @@ def backdrop(reg):
     c.ellipse(225, 256, 114, 186, fill=(216, 236, 248), stroke=(196, 214, 232), sw=2.5)
     c.line(150, 150, 200, 96, WHITE, sw=8, op=0.6)
     c.line(146, 200, 222, 116, WHITE, sw=5, op=0.5)
-    # curtain at the left edge
+    c.rect(0, 0, 800, 12, fill=shade(LILAC, 0.9))
+    # rug under the doll's feet
+    c.ellipse(225, 580, 150, 17, fill=(255, 196, 220), stroke=(238, 150, 186), sw=2.5)
+    return s.id
+
+
+def curtain(reg):
+    """The curtain at the left edge, drawn from x 0 so that it breathes about the wall's edge."""
+    c = reg.symbol("room_curtain").state()
     # starts below y 0, so that its outline stays out of the ad band
     c.path("M 0,2 L 74,2 Q 40,250 66,410 Q 50,410 44,420 Q 36,446 50,470 L 0,470 Z",
            fill=LILAC, stroke=shade(LILAC, 0.7), sw=3)
     c.path("M 22,20 Q 12,200 20,460", stroke=light(LILAC, 0.4), sw=5)
     c.ellipse(52, 414, 16, 8, fill=(255, 210, 110), stroke=(222, 160, 60), sw=2.5)
-    c.rect(0, 0, 800, 12, fill=shade(LILAC, 0.9))
-    # rug under the doll's feet
-    c.ellipse(225, 580, 150, 17, fill=(255, 196, 220), stroke=(238, 150, 186), sw=2.5)
+    c.rect(0, 0, 80, 12, fill=shade(LILAC, 0.9))  # under the rail
+    return "room_curtain"
+
+
+def glint(reg):
+    """A gleam of light that crosses the mirror's glass."""
+    c = reg.symbol("mirror_glint").state()
+    c.path("M -22,14 L 14,-22 Q 20,-26 22,-20 L -14,20 Q -20,26 -22,14 Z", fill=WHITE, op=0.8)
+    c.path("M -4,22 L 18,0", stroke=WHITE, sw=4, op=0.6)
+    return "mirror_glint"
+
+
+# The room's own life, on every screen: twinkles where neither the doll nor a panel covers the
+# wall, a curtain that breathes, a gleam across the mirror now and then. Each look is held for
+# a few ticks, so that the runtime sleeps through the repeats; it lies outside the picture.
+ROOM_LOOKS, ROOM_TICKS_PER_LOOK = 32, 3
+ROOM_SPOTS = [(110, 38), (196, 24), (292, 42), (338, 96), (334, 250), (338, 400), (36, 520),
+              (96, 474), (150, 60), (250, 22), (330, 170), (20, 584), (330, 320), (70, 560)]
+
+
+def room_life(reg, spark):
+    drape, gleam = curtain(reg), glint(reg)
+    s = reg.symbol("room_life")
+    for k in range(ROOM_LOOKS):
+        t = k / ROOM_LOOKS
+        for _ in range(ROOM_TICKS_PER_LOOK):
+            c = s.state()
+            breath = round(1 + 0.035 * math.sin(2 * math.pi * t), 3)
+            c.use(drape, "curtain", 0, 0, breath, 1)
+            # the gleam crosses the glass twice a loop
+            sweep = (k % 16) / 8
+            shown = sweep < 1
+            alpha = round(math.sin(math.pi * sweep), 2) if shown else 0
+            c.use(gleam, "gleam", round(118 + 70 * min(sweep, 1), 1),
+                  round(230 - 130 * min(sweep, 1), 1), 1.6,
+                  color=(1, 1, 1, alpha, 0, 0, 0, 0), visible=shown)
+            for j, (x, y) in enumerate(ROOM_SPOTS):
+                phase = (t + j * 0.37) % 1
+                size = round(max(0.0, 1.6 * math.sin(2 * math.pi * phase)) * 10) / 10
+                c.use(spark, f"twinkle{j + 1:02}", x, y, max(size, 0.1), visible=size > 0)
     return s.id
 
 
@@ -69,10 +114,13 @@ def sparkle(reg):
 
 def intro_screen(reg):
     bg, spark = backdrop(reg), sparkle(reg)
+    room = room_life(reg, spark)
     s = reg.symbol("intro_screen_mc")
     for k in range(INTRO_FRAMES):
         c = s.state()
         c.use(bg, "backdrop")
+        # the same object in every frame: it plays on while the intro holds its dressing frame
+        c.use(room, "room")
         for j, (x, y) in enumerate(SPARKLE_SPOTS):
             phase = (k / INTRO_FRAMES + j * 0.29) % 1
             # sizes in steps of 0.05: a few dozen scales, each drawn once and cached
