@@ -69,9 +69,11 @@ def glint(reg):
 
 
 # The room's own life, on every screen: twinkles where neither the doll nor a panel covers the
-# wall, a curtain that breathes, a gleam across the mirror now and then. Each look is held for
-# a few ticks, so that the runtime sleeps through the repeats; it lies outside the picture.
-ROOM_LOOKS, ROOM_TICKS_PER_LOOK = 32, 3
+# wall, a curtain that breathes, a gleam across the mirror now and then; it lies outside the
+# picture. Each look is held for half a second, so that the runtime sleeps through the repeated
+# ticks: a look costs a frame drawn and shown, and the idle dressing screen stays near 1 % of a
+# core on a desktop.
+ROOM_LOOKS, ROOM_TICKS_PER_LOOK = 24, 12
 ROOM_SPOTS = [(110, 38), (196, 24), (292, 42), (338, 96), (334, 250), (338, 400), (36, 520),
               (96, 474), (150, 60), (250, 22), (330, 170), (20, 584), (330, 320), (70, 560)]
 
@@ -83,10 +85,11 @@ def room_life(reg, spark):
         t = k / ROOM_LOOKS
         for _ in range(ROOM_TICKS_PER_LOOK):
             c = s.state()
-            breath = round(1 + 0.035 * math.sin(2 * math.pi * t), 3)
+            # a slow breath, a step every other look: the curtain is tall, and each step redraws it
+            breath = round(1 + 0.035 * math.sin(2 * math.pi * (k // 2 * 2) / ROOM_LOOKS), 3)
             c.use(drape, "curtain", 0, 0, breath, 1)
             # the gleam crosses the glass twice a loop
-            sweep = (k % 16) / 8
+            sweep = (k % 12) / 6
             shown = sweep < 1
             alpha = round(math.sin(math.pi * sweep), 2) if shown else 0
             c.use(gleam, "gleam", round(118 + 70 * min(sweep, 1), 1),
