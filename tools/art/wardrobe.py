@@ -345,12 +345,11 @@ def hl_group(reg, p):
             # a lock of hair with the streak down it, in the swatch's colour
             c = s.looks[look]
             blonde = doll.drawn_colour(doll.HAIR_FILL, doll.HAIR_TINT)
-            c.path(f"M -16,{dy - 4} Q 0,{dy - 10} 16,{dy - 4} Q 20,{dy + 22} 8,{dy + 44} "
-                   f"Q 10,{dy + 22} 0,{dy + 10} Q -12,{dy + 22} -10,{dy + 44} "
-                   f"Q -22,{dy + 20} -16,{dy - 4} Z", fill=blonde, stroke=shade(blonde, 0.6), sw=2)
-            c.path(f"M 2,{dy - 3} Q 8,{dy + 14} 6,{dy + 36}", stroke=colour, sw=6)
-            c.path(f"M 2,{dy - 3} Q 8,{dy + 14} 6,{dy + 36}", stroke=shade(colour, 0.55), sw=1.2,
-                   op=0.5)
+            lock = f"M 4,{dy - 6} Q 24,{dy + 16} 2,{dy + 44}"
+            c.path(map_points(doll.strand(lock, 26), lambda x, y: (x - 6, y)), fill=blonde,
+                   stroke=shade(blonde, 0.6), sw=2)
+            c.path(map_points(doll.strand(lock, 9), lambda x, y: (x - 4, y)), fill=colour,
+                   stroke=shade(colour, 0.6), sw=1.2)
         p.place(sid, f"hl_color_{n:02}", x + w / 2, y + h / 2, False)
     streak = drawn_icon("hl", 1.6)
 
