@@ -69,35 +69,31 @@ def glint(reg):
 
 
 # The room's own life, on every screen: twinkles where neither the doll nor a panel covers the
-# wall, a curtain that breathes, a gleam across the mirror now and then; it lies outside the
-# picture. Each look is held for half a second, so that the runtime sleeps through the repeated
-# ticks: a look costs a frame drawn and shown, and the idle dressing screen stays near 1 % of a
-# core on a desktop.
-ROOM_LOOKS, ROOM_TICKS_PER_LOOK = 24, 12
+# wall, a curtain that breathes, a gleam across the mirror; it lies outside the picture. Each
+# look is held for a second, so that the runtime sleeps through the repeated ticks (a look costs
+# a frame drawn and shown: the idle dressing screen stays under 1 % of a core on a desktop). The
+# loop lasts two seconds, as two of the intro's and six of the result's twinkles do, so that
+# every screen repeats itself within those two seconds.
+ROOM_LOOKS, ROOM_TICKS_PER_LOOK = 2, 24
 ROOM_SPOTS = [(110, 38), (196, 24), (292, 42), (338, 96), (334, 250), (338, 400), (36, 520),
-              (96, 474), (150, 60), (250, 22), (330, 170), (20, 584), (330, 320), (70, 560)]
+              (96, 474), (250, 22), (330, 170), (20, 584), (70, 560)]
+TWINKLE_SIZES = (0.5, 1.5)  # a twinkle's size in each look, from its own phase on
+GLEAM = ((168, 150, 0.75), None)  # x, y, alpha per look
 
 
 def room_life(reg, spark):
     drape, gleam = curtain(reg), glint(reg)
     s = reg.symbol("room_life")
     for k in range(ROOM_LOOKS):
-        t = k / ROOM_LOOKS
         for _ in range(ROOM_TICKS_PER_LOOK):
             c = s.state()
-            # a slow breath, a step every other look: the curtain is tall, and each step redraws it
-            breath = round(1 + 0.035 * math.sin(2 * math.pi * (k // 2 * 2) / ROOM_LOOKS), 3)
-            c.use(drape, "curtain", 0, 0, breath, 1)
-            # the gleam crosses the glass twice a loop
-            sweep = (k % 12) / 6
-            shown = sweep < 1
-            alpha = round(math.sin(math.pi * sweep), 2) if shown else 0
-            c.use(gleam, "gleam", round(118 + 70 * min(sweep, 1), 1),
-                  round(230 - 130 * min(sweep, 1), 1), 1.6,
-                  color=(1, 1, 1, alpha, 0, 0, 0, 0), visible=shown)
+            # breathes in and out once a loop: the curtain is tall, and each step redraws it
+            c.use(drape, "curtain", 0, 0, 1.02 if k == 1 else 1, 1)
+            place = GLEAM[k] or GLEAM[0]
+            c.use(gleam, "gleam", place[0], place[1], 1.6,
+                  color=(1, 1, 1, place[2], 0, 0, 0, 0), visible=GLEAM[k] is not None)
             for j, (x, y) in enumerate(ROOM_SPOTS):
-                phase = (t + j * 0.37) % 1
-                size = round(max(0.0, 1.6 * math.sin(2 * math.pi * phase)) * 10) / 10
+                size = TWINKLE_SIZES[(k + j) % len(TWINKLE_SIZES)]
                 c.use(spark, f"twinkle{j + 1:02}", x, y, max(size, 0.1), visible=size > 0)
     return s.id
 
