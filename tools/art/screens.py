@@ -40,7 +40,7 @@ def build(reg):
     # The result panel sits beside the print (x 258 on), its buttons filling the card.
     credits = reg.symbol("credits_mc02_160")
     c = credits.state()
-    c.use("btn_credits", "credits02_bt", 132, 510)
+    c.use("btn_credits", "credits02_bt", 132, 506)
     c = credits.state()
     credits_card(c, 14, 318, 300, 236)  # over the lower buttons while it is open
     c.use("btn_close", "closecredits_bt", 278, 356)
@@ -56,10 +56,11 @@ def build(reg):
     result.state()  # during dressing: nothing that takes a press
     c = result.state()
     c.use("keepsake_twinkles", "twinkles")
-    c.rect(12, 76, 240, 504, rx=22, fill=shade(CREAM_LINE, 0.8), op=0.3)
-    c.rect(12, 72, 240, 504, rx=22, fill=CREAM, stroke=CREAM_LINE, sw=3)
-    c.text(132, 118, "What a look!", 26, PLUM)
-    c.use("btn_replay", "replay_bt", 132, 186)
-    c.use("btn_moregames", "moregames_bt", 132, 294)
+    # below the sound button (to y 78)
+    c.rect(12, 88, 240, 490, rx=22, fill=shade(CREAM_LINE, 0.8), op=0.3)
+    c.rect(12, 84, 240, 490, rx=22, fill=CREAM, stroke=CREAM_LINE, sw=3)
+    c.text(132, 128, "What a look!", 26, PLUM)
+    c.use("btn_replay", "replay_bt", 132, 194)
+    c.use("btn_moregames", "moregames_bt", 132, 298)
     c.use("save_bt_mc_156", "picture_button", 132, 402)
     c.use("credits_mc02_160", "credits02_mc")
