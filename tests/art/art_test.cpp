@@ -376,6 +376,41 @@ TEST_F(ArtTest, EveryScreenMoves) {
   oneSecond("result");
 }
 
+// On the result screen the doll, with her tallest hairstyle and the crown, lies inside the
+// print's opening with a margin: walking out from her middle over the print alone, the frame's
+// gold comes only beyond her box.
+TEST_F(ArtTest, TheKeepsakeHoldsTheDoll) {
+  run("press play_button/play_bt");
+  run("drag main_menu/hair04 225 300");  // the bun
+  run("press main_menu/extra_bt");
+  run("drag main_menu/extra05 225 300");  // the tiara
+  run("press other_menu/done_bt");
+  Rect doll = box("scenario/body");
+  view("scenario/body").setVisible(false);
+  const render::Image& image = frame();
+  auto gold = [&](Point p) {
+    Rgba c = at(image, p);
+    return c.r > 200 && c.g > 130 && c.g < 215 && c.b < 130;
+  };
+  const double margin = 4;
+  Point middle{(doll.x0 + doll.x1) / 2, (doll.y0 + doll.y1) / 2};
+  struct Walk {
+    const char* side;
+    Point step;
+    double edge;  // the doll's edge in the walk's direction
+  };
+  for (const Walk& w : {Walk{"top", {0, -1}, doll.y0}, Walk{"bottom", {0, 1}, doll.y1},
+                        Walk{"left", {-1, 0}, doll.x0}, Walk{"right", {1, 0}, doll.x1}}) {
+    Point p = middle;
+    while (p.x > 0 && p.x < 800 && p.y > 0 && p.y < 600 && !gold(p))
+      p = {p.x + w.step.x, p.y + w.step.y};
+    double frame = w.step.x ? p.x : p.y;
+    double room = (w.step.x + w.step.y) * (frame - w.edge);
+    std::printf("keepsake     the frame %5.1f units beyond the doll's %s\n", room, w.side);
+    EXPECT_GE(room, margin) << w.side;
+  }
+}
+
 // The room's loops lie outside the picture: two presses a moment apart save the same picture.
 TEST_F(ArtTest, ThePictureDoesNotDependOnTheMoment) {
   run("press play_button/play_bt");
