@@ -61,9 +61,10 @@ std::optional<std::string> packageProblem() {
   return why;
 }
 
-// Milliseconds until the loop next has something due; none while it waits for input.
+// Milliseconds until the loop next has something due that may change what shows (ticks that
+// repeat a look run when it wakes); none while it waits for input.
 std::optional<int> nextDueInMs(const display::EventLoop& loop) {
-  const std::optional<display::TimeMs> due = loop.nextDueTime();
+  const std::optional<display::TimeMs> due = loop.nextChangeDueTime();
   if (!due) return std::nullopt;
   const display::TimeMs left = *due - loop.now();
   return static_cast<int>(std::clamp<display::TimeMs>(left, 0, 1 << 30));

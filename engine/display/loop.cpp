@@ -1,12 +1,51 @@
 #include "engine/display/loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "engine/display/stage_impl.h"
 
 namespace dressup::display {
+namespace {
+
+bool samePlacement(const Placement& a, const Placement& b) {
+  return a.name == b.name && a.symbol == b.symbol && a.matrix == b.matrix && a.color == b.color &&
+         a.visible == b.visible;
+}
+
+// Two states draw the same when neither has shapes of its own (each state's look is its own) and
+// they place the same children the same way: moving between them keeps every child and changes
+// no property.
+bool drawSame(const StateDef& a, const StateDef& b) {
+  return a.look.empty() && b.look.empty() &&
+         std::equal(a.children.begin(), a.children.end(), b.children.begin(), b.children.end(),
+                    samePlacement);
+}
+
+// The first of the next `limit` display ticks at which the view changes what shows: 1 for the
+// next tick; nullopt when none of them does.
+std::optional<int> ticksUntilChange(const detail::View& v, int limit) {
+  if (v.behaviour) return 1;  // its script may run at any state
+  const int count = v.stateCount();
+  int state = v.state;
+  for (int k = 1; k <= limit; ++k) {
+    const int next = state % count + 1;
+    const StateDef* from = v.stateDef(state);
+    const StateDef* to = v.stateDef(next);
+    if (!from || !to || !drawSame(*from, *to)) return k;
+    state = next;
+    if (k >= count) return std::nullopt;  // a whole cycle that never changes
+  }
+  return std::nullopt;
+}
+
+// Ticks looked ahead at most: ten seconds at the default rate.
+constexpr int kLookAheadTicks = 240;
+
+}  // namespace
 
 struct EventLoop::Impl {
   explicit Impl(Stage& s) : stage(s), lastRevision(s.revision()) {}
@@ -216,6 +255,30 @@ std::optional<TimeMs> EventLoop::nextDueTime() const {
     TimeMs display = l.displayBase ? l.displayDue() : l.now + l.period();
     if (!due || display < *due) due = display;
   }
+  return due;
+}
+
+std::optional<TimeMs> EventLoop::nextChangeDueTime() const {
+  const Impl& l = *impl_;
+  if (!l.tasks.empty() || !l.stage.anyPlaying()) return nextDueTime();
+  std::optional<TimeMs> due;
+  for (const auto& t : l.timers) {
+    if (t.running && (!due || t.due < *due)) due = t.due;
+  }
+  int ticks = kLookAheadTicks;
+  std::vector<ViewId> pending{l.s().root};
+  while (!pending.empty() && ticks > 1) {
+    const detail::View& v = *l.s().get(pending.back());
+    pending.pop_back();
+    if (v.moves()) ticks = std::min(ticks, ticksUntilChange(v, ticks).value_or(ticks));
+    pending.insert(pending.end(), v.children.begin(), v.children.end());
+  }
+  // Frame k after the base is due at base + k periods; with no base yet the first tick is one
+  // period from now.
+  const TimeMs base = l.displayBase ? *l.displayBase : l.now;
+  const int64_t frame = (l.displayBase ? l.frame : 1) + ticks - 1;
+  const TimeMs display = base + static_cast<TimeMs>(std::llround(frame * 1000.0 / l.fps));
+  if (!due || display < *due) due = display;
   return due;
 }
 

@@ -62,6 +62,12 @@ class EventLoop {
   // When the next event is due: now() for posted tasks, the next timer tick, the next display tick
   // while some view plays (at the frame rate); nullopt when nothing is due.
   std::optional<TimeMs> nextDueTime() const;
+  // When the next event that may change what shows is due: as nextDueTime(), but passing over the
+  // display ticks at which every playing view moves to a state that draws as its current one and
+  // runs no script. A backend may sleep until then: advanceTo() still runs the ticks passed over,
+  // in order. The ticks looked ahead are capped, so that a long sleep never leaves a long run of
+  // them to catch up with.
+  std::optional<TimeMs> nextChangeDueTime() const;
 
   void setFrameRate(double framesPerSecond);  // display ticks; default 24
   double frameRate() const;

@@ -1,12 +1,16 @@
 // The real art, checked in the real game on the real package: every control is big enough for a
-// finger, the facts that art and game share agree, the intro and the result screen move, and
-// the package keeps to its budget. The measured sizes are printed, so that the run shows them.
+// finger on the phones it is played on, the facts that art and game share agree, the intro and
+// the result screen move, and the package keeps to its budget. The measured sizes are printed,
+// so that the run shows them.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -23,8 +27,29 @@ using display::Rect;
 using display::Rgba;
 using display::ViewRef;
 
-constexpr double kFinger = 56;          // stage units: about 30 CSS pixels on a stretched phone
-constexpr double kLabelCap = 14 * 0.7;  // the cap height of 14-unit type in the bundled font
+// The stage is stretched over the screen below the 64-pixel band, so a stage unit is a different
+// number of CSS pixels across and down on each screen.
+struct Screen {
+  const char* name;
+  double canvasWidth, canvasHeight, pixelRatio;
+  double acrossPx() const { return canvasWidth / 800 / pixelRatio; }
+  double downPx() const { return (canvasHeight - 64) / 600 / pixelRatio; }
+};
+const Screen kScreens[] = {
+    {"Pixel 7 landscape", 2401, 1081, 2.625},
+    {"844 x 390 phone", 2532, 1170, 3},
+    {"4:3 tablet", 2048, 1536, 2},
+};
+constexpr double kFingerPx = 44;    // the smallest target both phone platforms ask for
+constexpr double kLabelPx = 12;     // the smallest type a child reads on a phone
+constexpr double kCapHeight = 0.7;  // of the bundled font's em
+
+// The smallest size in CSS pixels that a box of w x h stage units takes on any of the screens.
+double smallestPx(double w, double h) {
+  double px = 1e9;
+  for (const Screen& s : kScreens) px = std::min({px, w * s.acrossPx(), h * s.downPx()});
+  return px;
+}
 
 std::string numbered(std::string_view prefix, int n, std::string_view suffix = {}) {
   char digits[16];
@@ -34,10 +59,13 @@ std::string numbered(std::string_view prefix, int n, std::string_view suffix = {
 
 class ArtTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start({800, 664}); }
+  void start(platform::ScreenSize screen) {
     play::SessionOptions options;
     options.content = DRESSUP_TEST_APPLI_PAK;
+    options.screen = screen;
     session_ = std::make_unique<play::Session>(std::move(options));
+    image_ = std::make_unique<render::Image>(screen.width, screen.height);
     ASSERT_TRUE(session_->sceneRoot()) << "the game scene did not load";
   }
 
@@ -57,9 +85,8 @@ class ArtTest : public ::testing::Test {
   }
   display::ColorTransform ct(std::string_view path) { return view(path).colorTransform(); }
 
-  // The screen as the player sees it, at one pixel a stage unit.
+  // The screen as the player sees it.
   const render::Image& frame() {
-    if (!image_) image_ = std::make_unique<render::Image>(800, 664);
     renderer_.drawFrame(session_->stage(), *image_);
     return *image_;
   }
@@ -73,16 +100,16 @@ class ArtTest : public ::testing::Test {
     return {doll.x() + doll.scaleX() * x, doll.y() + doll.scaleY() * y};
   }
 
-  // Each control of `paths` is at least a finger in both directions, and a press at the middle
-  // of each edge of its box (two units inside) reaches it: the hit area spans the box, round
-  // and rounded corners aside.
+  // Each control of `paths` is at least a finger in both directions on every screen, and a
+  // press at the middle of each edge of its box (two units inside) reaches it: the hit area
+  // spans the box, round and rounded corners aside.
   void expectFingerSized(const std::string& screen, const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
       Rect b = box(path);
-      std::printf("%-12s %-40s %5.1f x %5.1f\n", screen.c_str(), path.c_str(), b.width(),
+      noteSmallest(path, b.width(), b.height());
+      std::printf("%-12s %-40s %5.1f x %5.1f units\n", screen.c_str(), path.c_str(), b.width(),
                   b.height());
-      EXPECT_GE(b.width(), kFinger) << path;
-      EXPECT_GE(b.height(), kFinger) << path;
+      EXPECT_GE(smallestPx(b.width(), b.height()), kFingerPx) << path;
       ViewRef control = view(path);
       double cx = (b.x0 + b.x1) / 2, cy = (b.y0 + b.y1) / 2;
       for (Point corner :
@@ -93,6 +120,26 @@ class ArtTest : public ::testing::Test {
       }
     }
   }
+
+  void noteSmallest(const std::string& path, double w, double h) {
+    for (size_t i = 0; i < std::size(kScreens); ++i) {
+      const Screen& s = kScreens[i];
+      Smallest& m = smallest_[i];
+      if (w * s.acrossPx() < m.across) m.across = w * s.acrossPx(), m.acrossPath = path;
+      if (h * s.downPx() < m.down) m.down = h * s.downPx(), m.downPath = path;
+    }
+  }
+  void printSmallest() {
+    for (size_t i = 0; i < std::size(kScreens); ++i)
+      std::printf("smallest on the %-18s %5.1f CSS px across (%s), %5.1f down (%s)\n",
+                  kScreens[i].name, smallest_[i].across, smallest_[i].acrossPath.c_str(),
+                  smallest_[i].down, smallest_[i].downPath.c_str());
+  }
+  struct Smallest {
+    double across = 1e9, down = 1e9;
+    std::string acrossPath, downPath;
+  };
+  Smallest smallest_[std::size(kScreens)];
 
   std::unique_ptr<play::Session> session_;
   render::Renderer renderer_;
@@ -156,30 +203,43 @@ TEST_F(ArtTest, EveryControlIsAFingerWide) {
                      "save_menu/picture_button/save_bt", "save_menu/credits02_mc/credits02_bt"});
   run("press save_menu/credits02_mc/credits02_bt");
   expectFingerSized("result", {"save_menu/credits02_mc/closecredits_bt"});
+  printSmallest();
 }
 
-// The label is the tab's lowest ink in its text colour; its height is measured on the screen.
+// The label is the tab's lowest ink in its text colour; the height of its first letter, a
+// capital, is measured on the screen (four pixels a unit) and read as type of the size whose
+// capitals are that high.
 TEST_F(ArtTest, TabLabelsAreReadable) {
+  start({3200, 64 + 2400});
   run("press play_button/play_bt");
+  const double step = 0.25;
   const render::Image& image = frame();
+  auto ink = [&](double x, double y) {
+    Rgba p = at(image, {x, y});
+    return p.r < 150 && p.g < 100 && p.b < 150;  // the plum of the labels
+  };
+  double downPx = 1e9;
+  for (const Screen& s : kScreens) downPx = std::min(downPx, s.downPx());
   for (const std::string& t : kTabs) {
     Rect b = box("main_menu/" + t + "_bt");
-    int top = -1, bottom = -1;
-    double mid = (b.y0 + b.y1) / 2;
-    for (double y = mid + 8; y < b.y1 - 2; y += 1) {
-      bool ink = false;
-      for (double x = b.x0 + 3; x < b.x1 - 3 && !ink; x += 1) {
-        Rgba p = at(image, {x, y});
-        ink = p.r < 150 && p.g < 100 && p.b < 150;  // the plum of the labels
-      }
-      if (ink) {
-        if (top < 0) top = int(y);
-        bottom = int(y);
+    double y0 = (b.y0 + b.y1) / 2 + 8, left = b.x1;
+    for (double y = y0; y < b.y1 - 2; y += step)
+      for (double x = b.x0 + 3; x < std::min(left, b.x1 - 3); x += step)
+        if (ink(x, y)) left = x;
+    double top = -1, bottom = -1;
+    for (double y = y0; y < b.y1 - 2; y += step) {
+      bool row = false;
+      for (double x = left; x < left + 5 && !row; x += step) row = ink(x, y);
+      if (row) {
+        if (top < 0) top = y;
+        bottom = y;
       }
     }
-    double height = top < 0 ? 0 : bottom - top + 1;
-    std::printf("tab label    %-40s %5.1f high\n", (t + "_bt").c_str(), height);
-    EXPECT_GE(height, kLabelCap - 1) << t;
+    double cap = top < 0 ? 0 : bottom - top + step;
+    double px = cap / kCapHeight * downPx;
+    std::printf("tab label    %-20s capitals %4.1f units high: %4.1f CSS px type\n",
+                (t + "_bt").c_str(), cap, px);
+    EXPECT_GE(px, kLabelPx) << t;
   }
 }
 
@@ -286,34 +346,88 @@ TEST_F(ArtTest, SwatchesShowTheColourTheyGive) {
   }
 }
 
-// Pixels that differ between two frames a quarter of a second apart, outside the doll.
-int movedOutsideTheDoll(const render::Image& a, const render::Image& b, Rect doll) {
-  int moved = 0;
-  for (int y = 64; y < 664; ++y)
-    for (int x = 0; x < 800; ++x) {
-      if (doll.contains({double(x), double(y - 64)})) continue;
-      moved += !(a.pixel(x, y) == b.pixel(x, y));
+// Every screen lives a little, outside the doll: the stage's pixels that change at some moment
+// of a second, seen every eighth of it.
+TEST_F(ArtTest, EveryScreenMoves) {
+  auto oneSecond = [&](const std::string& screen) {
+    Rect doll = box("scenario/body");
+    render::Image before(800, 664), now(800, 664);
+    std::vector<bool> changed(800 * 664, false);
+    render::Renderer().drawFrame(session_->stage(), before);
+    for (int k = 0; k < 8; ++k) {
+      run("advance 125");
+      render::Renderer().drawFrame(session_->stage(), now);
+      for (int y = 64; y < 664; ++y)
+        for (int x = 0; x < 800; ++x)
+          if (!doll.contains({double(x), double(y - 64)}) &&
+              !(before.pixel(x, y) == now.pixel(x, y)))
+            changed[size_t(y) * 800 + size_t(x)] = true;
+      std::swap(before, now);
     }
-  return moved;
+    double moved = double(std::count(changed.begin(), changed.end(), true));
+    std::printf("%-8s %.2f %% of the stage's pixels change within a second\n", screen.c_str(),
+                100.0 * moved / (800 * 600));
+    EXPECT_GT(moved, 0.01 * 800 * 600) << screen;
+  };
+  oneSecond("intro");
+  run("press play_button/play_bt");
+  oneSecond("dressing");
+  run("press other_menu/done_bt");
+  oneSecond("result");
 }
 
-TEST_F(ArtTest, TheIntroAndTheResultMove) {
-  auto twoFrames = [&](const std::string& screen) {
-    Rect doll = box("scenario/body");
-    render::Image first(800, 664), second(800, 664);
-    render::Renderer r;
-    r.drawFrame(session_->stage(), first);
-    run("advance 250");
-    render::Renderer r2;
-    r2.drawFrame(session_->stage(), second);
-    int moved = movedOutsideTheDoll(first, second, doll);
-    std::printf("%-8s %d pixels outside the doll change in 250 ms\n", screen.c_str(), moved);
-    EXPECT_GT(moved, 1500) << screen;
+// On the result screen the doll, with her tallest hairstyle and the crown, lies inside the
+// print's opening with a margin: walking out from her middle over the print alone, the frame's
+// gold comes only beyond her box.
+TEST_F(ArtTest, TheKeepsakeHoldsTheDoll) {
+  run("press play_button/play_bt");
+  run("drag main_menu/hair04 225 300");  // the bun
+  run("press main_menu/extra_bt");
+  run("drag main_menu/extra05 225 300");  // the tiara
+  run("press other_menu/done_bt");
+  Rect doll = box("scenario/body");
+  view("scenario/body").setVisible(false);
+  const render::Image& image = frame();
+  auto gold = [&](Point p) {
+    Rgba c = at(image, p);
+    return c.r > 200 && c.g > 130 && c.g < 215 && c.b < 130;
   };
-  twoFrames("intro");
+  const double margin = 4;
+  Point middle{(doll.x0 + doll.x1) / 2, (doll.y0 + doll.y1) / 2};
+  struct Walk {
+    const char* side;
+    Point step;
+    double edge;  // the doll's edge in the walk's direction
+  };
+  for (const Walk& w : {Walk{"top", {0, -1}, doll.y0}, Walk{"bottom", {0, 1}, doll.y1},
+                        Walk{"left", {-1, 0}, doll.x0}, Walk{"right", {1, 0}, doll.x1}}) {
+    Point p = middle;
+    while (p.x > 0 && p.x < 800 && p.y > 0 && p.y < 600 && !gold(p))
+      p = {p.x + w.step.x, p.y + w.step.y};
+    double frame = w.step.x ? p.x : p.y;
+    double room = (w.step.x + w.step.y) * (frame - w.edge);
+    std::printf("keepsake     the frame %5.1f units beyond the doll's %s\n", room, w.side);
+    EXPECT_GE(room, margin) << w.side;
+  }
+}
+
+// The room's loops lie outside the picture: two presses a moment apart save the same picture.
+TEST_F(ArtTest, ThePictureDoesNotDependOnTheMoment) {
   run("press play_button/play_bt");
   run("press other_menu/done_bt");
-  twoFrames("result");
+  std::filesystem::path dir = std::filesystem::temp_directory_path();
+  std::filesystem::path a = dir / "art_test_moment_a.jpg", b = dir / "art_test_moment_b.jpg";
+  session_->run("picture " + a.string());
+  run("advance 333");
+  session_->run("picture " + b.string());
+  auto bytes = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_FALSE(bytes(a).empty());
+  EXPECT_EQ(bytes(a), bytes(b));
+  std::filesystem::remove(a);
+  std::filesystem::remove(b);
 }
 
 TEST_F(ArtTest, ThePackageKeepsToItsBudget) {

@@ -125,6 +125,56 @@ TEST_F(Loop, DisplayTicksComeOnlyWhileSomethingPlays) {
   EXPECT_EQ(loop.nextDueTime(), 3042);
 }
 
+// A loop of six states whose frames repeat a look: 1 and 2 place the spark alike, 3 moves it, 4
+// to 6 place it as 3 does. Only the ticks into 3 and back into 1 change what shows.
+TEST_F(Loop, TheNextChangeIsTheFirstTickThatMovesToAnotherLook) {
+  LibraryBuilder b;
+  SymbolIndex spark = b.box("spark", 4, 4);
+  auto at = [&](double x) { return state(Look{}, {place("spark", spark, x, 0)}); };
+  SymbolIndex twinkle = b.view("twinkle", {at(0), at(0), at(9), at(9), at(9), at(9)});
+  SymbolIndex scripted = b.view("scripted", {at(0), at(0)});
+  LibraryPtr repeats = b.done();
+  loop.setFrameRate(25);  // a tick every 40 ms
+
+  ViewRef v = stage.instantiate(repeats, twinkle, stage.root());
+  EXPECT_EQ(loop.nextDueTime(), 40);
+  EXPECT_EQ(loop.nextChangeDueTime(), 80);  // the tick into state 3
+  loop.advanceTo(80);                       // both ticks run, in order
+  EXPECT_EQ(v.state(), 3);
+  EXPECT_EQ(loop.nextChangeDueTime(), 80 + 4 * 40);  // 3 to 6 alike, then back into 1
+
+  // A timer comes first; a held view never wakes the loop; a view with a script wakes it at
+  // every tick, whatever its states look like.
+  TimerId t = loop.createTimer(50, 1, [] {});
+  loop.startTimer(t);
+  EXPECT_EQ(loop.nextChangeDueTime(), 130);
+  loop.advanceTo(130);
+  v.hold();
+  EXPECT_EQ(loop.nextChangeDueTime(), std::nullopt);
+  int arrivals = 0;
+  bind(stage, "scripted", [&](ViewRef, int) { ++arrivals; });
+  stage.instantiate(repeats, scripted, stage.root());
+  EXPECT_EQ(loop.nextChangeDueTime(), loop.nextDueTime());
+  loop.advanceTo(loop.nextDueTime().value());
+  EXPECT_EQ(arrivals, 2);  // created at 1, then 2
+}
+
+// Frames that never change are looked ahead only so far: the loop still wakes now and then, so
+// that a long sleep leaves few ticks to catch up with.
+TEST_F(Loop, ALoopThatNeverChangesIsLookedAheadOnlySoFar) {
+  LibraryBuilder b;
+  SymbolIndex spark = b.box("spark", 4, 4);
+  SymbolIndex still = b.view(
+      "still", {state(Look{}, {place("spark", spark)}), state(Look{}, {place("spark", spark)})});
+  LibraryPtr repeats = b.done();
+  loop.setFrameRate(24);
+  stage.instantiate(repeats, still, stage.root());
+  const std::optional<TimeMs> due = loop.nextChangeDueTime();
+  ASSERT_TRUE(due);
+  EXPECT_GT(*due, 5000);
+  EXPECT_LE(*due, 10000);
+}
+
 TEST_F(Loop, InputIsOneEventEachAndRedrawsOnlyWhatChanged) {
   int redraws = 0;
   loop.setRedrawHook([&] { ++redraws; });

@@ -75,7 +75,7 @@ TEST(PlayProgram, RunsAScriptOnTheRealGame) {
       runPlay("--content " DRESSUP_TEST_APPLI_PAK " --screen 960x544 --random 0.62", script);
   ASSERT_EQ(lines.size(), 17u);
   EXPECT_EQ(lines[0], "fit x=0 y=64 scaleX=1.2 scaleY=0.8");
-  EXPECT_TRUE(startsWith(lines[1], "play_stop state=1/2 visible=1 x=36 y=36")) << lines[1];
+  EXPECT_TRUE(startsWith(lines[1], "play_stop state=1/2 visible=1 x=40 y=40")) << lines[1];
   EXPECT_EQ(lines[2], "0 play TitleMusic pos=0 loops=9999");
   EXPECT_EQ(lines[3], "0 volume 0");
   EXPECT_EQ(lines[4], "error: no view no/such/view");

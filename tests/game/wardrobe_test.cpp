@@ -237,10 +237,11 @@ TEST_F(WardrobeTest, AReleaseOnAnotherItemDropsThatItem) {
   auto hairHome = positions("hair", 6);
   int hairState = layer("hair").state();
   int bangState = layer("bang").state();
-  // Released near hair06's left edge, bang02 lies half outside it and can be taken again.
+  // Released near hair06's lower edge, bang02 lies half outside it, over the swatches below the
+  // items, and can be taken again.
   auto box = hair.bounds(session().sceneRoot());
   ASSERT_TRUE(box);
-  display::Point t{box->x0 + 10, (box->y0 + box->y1) / 2};
+  display::Point t{(box->x0 + box->x1) / 2, box->y1 - 10};
   display::ViewRef under = session().stage().hitTarget(session().toScreen(t));
   while (under && !(under == hair)) under = under.parent();
   ASSERT_TRUE(under) << "hair06 does not take the point";

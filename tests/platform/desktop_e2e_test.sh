@@ -155,12 +155,17 @@ press() {
   sleep "$(awk -v ms="$2" 'BEGIN { print ms / 1000 }')"
 }
 
-# Once nothing moves any more, the screen equals the headless shot but for antialiasing noise.
+# Once the play button's change has settled, the screen equals a headless shot but for
+# antialiasing noise. The room's loop shows each of its two looks for a second: one of the two
+# shots a second apart is at the screen's moment of it.
 press "@play_mc_189/play_bt" 1500
 import -window root "$work/real.png"
-play "shot $work/headless.png" >/dev/null
-[ -s "$work/headless.png" ] || fail "the headless player made no shot"
+play "shot $work/headless.png" "advance 1000" "shot $work/headless2.png" >/dev/null
+[ -s "$work/headless.png" ] && [ -s "$work/headless2.png" ] || fail "the headless player made no shot"
 differing=$(compare -metric AE -fuzz 6% "$work/real.png" "$work/headless.png" null: 2>&1 || true)
+other=$(compare -metric AE -fuzz 6% "$work/real.png" "$work/headless2.png" null: 2>&1 || true)
+[[ "$other" =~ ^[0-9]+$ ]] && [[ "$differing" =~ ^[0-9]+$ ]] && [ "$other" -lt "$differing" ] &&
+  { differing=$other; cp "$work/headless2.png" "$work/headless.png"; }
 limit=$((width * height / 200))
 [[ "$differing" =~ ^[0-9]+$ ]] || fail "cannot compare the screenshots: $differing"
 [ "$differing" -le "$limit" ] ||

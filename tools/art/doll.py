@@ -7,14 +7,14 @@ that every garment fits one silhouette.
 Tinted layers (hair, fringe, eyebrows, irises, eyeshadow, lips, skin) are drawn in dark greys and
 get their colour from the offsets of their placement's colour transform: the outline is grey 0
 (the offset itself), then a shadow, the base fill and a highlight a few greys above it. Garments
-are drawn in mid tones so that added colour offsets give pleasant variants. Every look lives in
+are drawn bright, with room for added colour offsets to give pleasant variants. Every look lives in
 a symbol of its own (look_*), so the repeated states of the wearable layers and the wardrobe's
 thumbnails place the very same look."""
 
 import math
 
 import facts
-from svgkit import grey, light, offset, shade, tint_ct
+from svgkit import grey, light, map_points, offset, shade, tint_ct
 
 # The start-up colours are the defaults that the game's handlers bring back (one source); the
 # highlights start in the third highlight colour and the eyeshadow in the one reset gives it.
@@ -24,15 +24,15 @@ EYE_TINT = facts.default_tint("kEyeColour")
 SKIN_TINT = facts.default_tint("kSkinColour")
 LIP_TINT = facts.default_tint("kLipColour")
 SHADOW_TINT = (200, 200, 255)
-SHADOW_ALPHA = 0.7
+SHADOW_ALPHA = 0.85  # with SHADOW_GREY: the palest shade still shows on the palest skin
 
 # Drawn greys of the tinted layers.
 LINE = 0
-HAIR_SHADE, HAIR_FILL, HAIR_LIGHT = 0, 14, 44
+HAIR_SHADE, HAIR_FILL, HAIR_LIGHT = 0, 14, 90
 SKIN_SHADE, SKIN_FILL, SKIN_LIGHT = 18, 36, 54
 IRIS_FILL, IRIS_LIGHT = 40, 60
 HIGHLIGHT_GREY = 40
-SHADOW_GREY = 64
+SHADOW_GREY = 12
 LIP_FILL, LIP_LIGHT = 10, 50
 BROW_GREY = 8
 
@@ -426,10 +426,39 @@ HAIR_STREAKS = {
 STREAK_W = 10
 
 
+def strand(d, width, lean=0.0):
+    """A lock along the path "M a Q b c" (or "M a L c"): pointed at both ends and widest in its
+    middle, so that a streak follows the hair's flow instead of lying on it like a bar. lean
+    moves the lock towards one side of its path (a fraction of its width)."""
+    pts = [tuple(float(v) for v in tok.split(",")) for tok in d.split() if "," in tok]
+    a, c_ = pts[0], pts[-1]
+    b = pts[1] if len(pts) == 3 else ((a[0] + c_[0]) / 2, (a[1] + c_[1]) / 2)
+    left, right = [], []
+    steps = 14
+    for k in range(steps + 1):
+        t = k / steps
+        x = (1 - t) ** 2 * a[0] + 2 * (1 - t) * t * b[0] + t * t * c_[0]
+        y = (1 - t) ** 2 * a[1] + 2 * (1 - t) * t * b[1] + t * t * c_[1]
+        dx = 2 * (1 - t) * (b[0] - a[0]) + 2 * t * (c_[0] - b[0])
+        dy = 2 * (1 - t) * (b[1] - a[1]) + 2 * t * (c_[1] - b[1])
+        n = math.hypot(dx, dy) or 1.0
+        nx, ny = -dy / n, dx / n
+        half = width / 2 * max(0.08, math.sin(math.pi * t)) ** 0.8
+        off = lean * half
+        left.append((round(x + nx * (half + off), 2), round(y + ny * (half + off), 2)))
+        right.append((round(x - nx * (half - off), 2), round(y - ny * (half - off), 2)))
+    return "M " + " L ".join(P(p) for p in left + right[::-1]) + " Z"
+
+
+def streaks(c, paths):
+    """Highlight locks in the highlight grey, each with a lighter line down its middle."""
+    for d in paths:
+        c.path(strand(d, STREAK_W), fill=grey(HIGHLIGHT_GREY))
+        c.path(strand(d, STREAK_W * 0.3, lean=-0.6), fill=grey(HIGHLIGHT_GREY + 40))
+
+
 def hair_hl_look(c, n):
-    for d in HAIR_STREAKS[n]:
-        c.path(d, stroke=grey(HIGHLIGHT_GREY), sw=STREAK_W)
-        c.path(d, stroke=grey(HIGHLIGHT_GREY + 40), sw=3)
+    streaks(c, HAIR_STREAKS[n])
 
 
 CAP = "M -58,{l} C -64,-26 64,-26 58,{r} "
@@ -455,19 +484,26 @@ FRINGE_SHINE = {
     6: "M -36,12 Q -20,2 -2,2",
 }
 
+# From below the crown (the cap's edge curves away above y 0) down to the fringe's edge.
 FRINGE_STREAKS = {
-    1: ["M -28,8 Q -34,18 -34,32", "M 26,6 Q 32,16 32,32"],
-    2: ["M 14,6 Q -8,10 -26,30", "M 36,12 Q 44,22 46,38"],
-    3: ["M -8,6 Q -24,14 -36,32", "M 8,6 Q 24,14 36,32"],
-    4: ["M -24,8 L -28,26", "M 2,4 L 2,22", "M 26,8 L 30,26"],
-    5: ["M -30,6 Q -40,12 -46,26", "M 30,6 Q 40,12 46,26"],
-    6: ["M -28,6 Q -34,14 -36,26", "M 2,2 Q 4,14 4,28", "M 30,8 Q 36,16 38,26"],
+    1: ["M -14,2 Q -30,12 -33,32", "M 14,2 Q 30,12 32,32"],
+    2: ["M 20,2 Q -2,6 -26,30", "M 32,4 Q 44,16 46,38"],
+    3: ["M -6,4 Q -24,12 -36,32", "M 6,4 Q 24,12 36,32"],
+    4: ["M -14,2 Q -26,10 -27,28", "M 0,0 Q 3,10 1,24", "M 14,2 Q 28,10 29,28"],
+    5: ["M -16,2 Q -36,8 -46,28", "M 16,2 Q 36,8 46,28"],
+    6: ["M -16,2 Q -32,10 -35,28", "M 0,0 Q 4,12 3,28", "M 16,2 Q 34,10 37,28"],
 }
 
 
 def bang_look(c, n):
     l, r = FRINGE_SIDES.get(n, (60, 60))
-    c.path(CAP.format(l=l, r=r) + FRINGE_EDGE[n] + " Z", **hair_st())
+    outline = CAP.format(l=l, r=r) + FRINGE_EDGE[n] + " Z"
+    c.path(outline, fill=grey(HAIR_FILL))
+    # A light rim inside the dark edge: where the fringe meets the forehead one of the two stands
+    # apart from every skin tone, whatever the hair colour (their offsets alone can be close).
+    rim = map_points("M" + FRINGE_EDGE[n][1:], lambda x, y: (x, y - 3.5))
+    c.path(rim, stroke=grey(HAIR_LIGHT), sw=4)
+    c.path(outline, stroke=grey(LINE), sw=2.5)
     if n == 3:
         c.path("M 0,-4 L 0,12", stroke=grey(LINE), sw=2.5)
     if n == 2:
@@ -477,16 +513,14 @@ def bang_look(c, n):
 
 
 def bang_hl_look(c, n):
-    for d in FRINGE_STREAKS[n]:
-        c.path(d, stroke=grey(HIGHLIGHT_GREY), sw=STREAK_W)
-        c.path(d, stroke=grey(HIGHLIGHT_GREY + 40), sw=3)
+    streaks(c, FRINGE_STREAKS[n])
 
 
 def grooves(c, paths):
     """The hair's darker strands where the streaks lie: texture without them, an edge that
     keeps a pale streak apart from pale hair with them."""
     for d in paths:
-        c.path(d, stroke=grey(HAIR_SHADE), sw=STREAK_W + 4)
+        c.path(strand(d, STREAK_W + 5), fill=grey(HAIR_SHADE))
 
 
 # ---- garments -------------------------------------------------------------------------------
@@ -707,17 +741,27 @@ def dress_look(c, k, base):
         bow(c, 0, 198, 9, light(base, 0.45))
 
 
-# Base tones: saturated mid tones with room below 175 in every channel, so that each colour
-# offset of the cycle (+100 red, green, blue, red and blue) and the exceptions give a distinct,
-# still cheerful variant instead of clipping to the same neon.
-RASPBERRY, SKY, CHERRY, GRAPE = (175, 50, 100), (60, 130, 175), (175, 55, 70), (110, 55, 175)
+# Base tones: saturated, bright (the strongest channel at 206, a brightness of 0.8, so that they
+# sit well beside the pastel interface), with room below in the other channels, so that each
+# colour offset of the cycle (+100 red, green, blue, red and blue) and the exceptions give a
+# distinct, still cheerful variant.
+def bright(c, top=206):
+    return tuple(round(v * top / max(c)) for v in c)
+
+
+RASPBERRY, SKY, CHERRY, GRAPE = (bright(c) for c in ((175, 50, 100), (60, 130, 175),
+                                                     (175, 55, 70), (110, 55, 175)))
 # pinks and purples keep green low: the green offset then gives gold or periwinkle, not grey
-LEAF, CORAL, ORCHID, ROSE = (70, 155, 100), (175, 85, 90), (125, 40, 175), (175, 70, 100)
-TOP_COLOURS = [RASPBERRY, SKY, CHERRY, GRAPE, LEAF, (175, 60, 120),
-               (175, 45, 115), (90, 60, 175), ROSE, SKY, (90, 120, 175), ORCHID]
-BOTTOM_COLOURS = [GRAPE, (60, 100, 175), CORAL, LEAF, RASPBERRY, (70, 90, 175)]
-LEGGINGS = (140, 90, 175)
-SHOE_COLOURS = [RASPBERRY, CHERRY, GRAPE, CORAL, SKY, (175, 45, 70)]
+LEAF, CORAL, ORCHID, ROSE = (bright(c) for c in ((70, 155, 100), (175, 85, 90), (125, 40, 175),
+                                                 (175, 70, 100)))
+TOP_COLOURS = [RASPBERRY, SKY, CHERRY, GRAPE, LEAF, bright((175, 60, 120)),
+               bright((175, 45, 115)), bright((90, 60, 175)), ROSE, SKY, bright((90, 120, 175)),
+               ORCHID]
+BOTTOM_COLOURS = [GRAPE, bright((60, 100, 175)), CORAL, LEAF, RASPBERRY, bright((70, 90, 175))]
+# The leggings every dress brings (and shuffle keeps under any dress): a soft white goes with
+# every dress, in each colour the bottoms' last Tint gives it.
+LEGGINGS = (238, 232, 248)
+SHOE_COLOURS = [RASPBERRY, CHERRY, GRAPE, CORAL, SKY, bright((175, 45, 70))]
 SOCK_COLOURS = [RASPBERRY, SKY, GRAPE, LEAF]
 ACCESSORY = (165, 60, 175)
 
@@ -873,6 +917,18 @@ def sock_tube(top, bottom, pad=1.6):
             " L ".join(P(p) for p in reversed(inner)) + " Z")
 
 
+# The toes of a sock, below its seam: knitted in a second tone, as socks are (a shoe has none).
+SOCK_TOE = "M 4.2,451 Q 19,456 34.6,451 Q 34,460 16,460 Q 4,459.5 4.2,451 Z"
+
+
+def ribs(c, m, top, height, line):
+    """The knitted ribs of a sock's cuff: short lines down the band."""
+    ox, ix = leg_outer(top) + 1.6, max(0.8, leg_inner(top) - 1.6)
+    for k in range(1, 5):
+        x = ix + (ox - ix) * k / 5
+        c.path(m(f"M {x:g},{top + 2} L {x:g},{top + height - 2}"), stroke=line, sw=1.3, op=0.7)
+
+
 def socks_look(c, n):
     base = SOCK_COLOURS[n - 1]
     line, shadow, _, hi = tones(base, dark_line=n == 1)
@@ -885,7 +941,8 @@ def socks_look(c, n):
         # one fill over the join hides the two outlines where leg and foot meet
         c.path(m(f"M {leg_inner(436) - 0.2:g},434 L {leg_outer(436) + 0.2:g},434 L 34,446 "
                  f"L 5,446 Z"), fill=base)
-        c.path(m("M 6,452 Q 19,456 33,452"), stroke=shadow, sw=2.5)  # the toes' seam
+        c.path(m(SOCK_TOE), fill=mark if n != 3 else hi)
+        c.path(m("M 5,451 Q 19,456 34,451"), stroke=shadow, sw=2)  # the toes' seam
         ox, ix = leg_outer(top) + 1.6, max(0.8, leg_inner(top) - 1.6)
         if n == 1:  # a frill at the top
             d = f"M {ox + 1:g},{top}"
@@ -895,19 +952,32 @@ def socks_look(c, n):
                 d += f" Q {(x0 + x1) / 2:g},{top - 7} {x1:g},{top}"
             c.path(m(d), fill=mark, stroke=line, sw=2)
         elif n == 2:  # knee socks with a ribbed band
-            c.path(m(sock_tube(top, top + 10)), fill=shadow, stroke=line, sw=2)
-            c.path(m("M 22,352 Q 20,390 20,430"), stroke=hi, sw=3)
+            c.path(m(sock_tube(top, top + 14)), fill=shadow, stroke=line, sw=2)
+            ribs(c, m, top, 14, line)
+            c.path(m("M 22,356 Q 20,390 20,430"), stroke=hi, sw=3)
         elif n == 3:  # striped tights: each stripe a band within the leg's edges
             for y in range(top + 16, 426, 22):
                 c.path(m(sock_tube(y - 3.5, y + 3.5, 0.4)), fill=mark)
-        else:  # mid-calf socks with dots
-            c.path(m(sock_tube(top, top + 8)), fill=hi, stroke=line, sw=2)
-            for y, dx in ((404, -3), (420, 4), (434, -2)):
-                c.circle(side * (19 + dx), y, 3, fill=mark)
+        else:  # mid-calf socks with a soft ribbed cuff and dots
+            c.path(m(sock_tube(top, top + 14)), fill=mark, stroke=line, sw=2)
+            ribs(c, m, top, 14, shadow)
+            for y, dx in ((410, -3), (424, 4), (438, -2)):
+                c.circle(side * (19 + dx), y, 2.6, fill=mark)
     if n == 3:  # tights join at the top, under the bottoms
         c.path(f"M {-leg_outer(top) - 1.6:g},{top} L {leg_outer(top) + 1.6:g},{top} "
                f"L {leg_outer(top + 14) + 1.6:g},{top + 14} L {-leg_outer(top + 14) - 1.6:g},{top + 14} Z",
                fill=base)
+
+
+def earring_shapes(c):
+    """A hoop with a heart drop, hanging from the lobe at the origin."""
+    base = ACCESSORY
+    line, _, _, hi = tones(base)
+    gold, gold_line = (240, 200, 100), (176, 130, 40)
+    c.circle(0, 5, 5, stroke=gold_line, sw=4)
+    c.circle(0, 5, 5, stroke=gold, sw=2)
+    heart(c, 0, 18, 7, base, stroke=line, sw=2)
+    c.circle(-2.2, 15.5, 1.6, fill=hi)
 
 
 def extra_look(c, n):
@@ -920,12 +990,9 @@ def extra_look(c, n):
             c.circle(x, y, 3.6, fill=base, stroke=line, sw=1.8)
         heart(c, 0, 158, 7.5, base, stroke=line, sw=2)
         c.circle(-2.5, 155, 1.8, fill=hi)
-    elif n == 2:  # drop earrings
+    elif n == 2:  # drop earrings: one drawing on each ear, which the item shows close up
         for side in SIDES:
-            c.circle(side * 54, 84, 3, fill=gold, stroke=gold_line, sw=1.5)
-            c.path(f"M {side * 54},{88} Q {side * 60},{96} {side * 54},{103} Q {side * 48},{96} "
-                   f"{side * 54},{88} Z", fill=base, stroke=line, sw=2)
-            c.circle(side * 53, 95, 1.6, fill=hi)
+            c.use("look_earring", "earring", side * 56, 84, sx=side, sy=1)
     elif n == 3:  # round glasses
         for side in SIDES:
             c.circle(side * EYE_X, 70, 17.5, fill=light(base, 0.75), fop=0.25, stroke=line, sw=3.5)
@@ -979,73 +1046,77 @@ GRADIENTS = [
 ]
 BUNTING = [(255, 150, 190), (196, 176, 240), (150, 214, 196), (255, 214, 120)]
 TWINKLE_FRAMES = 16
-# Clear of the doll (x 295 to 515 on the result screen) and of the result panel's buttons.
-TWINKLE_SPOTS = [(278, 112), (540, 124), (588, 300), (730, 126), (640, 470), (546, 548),
-                 (282, 430), (740, 250), (600, 360), (724, 400), (560, 200), (700, 560)]
+# On the print, clear of its frame round the doll (x 264 to 546) and of the rosette.
+TWINKLE_SPOTS = [(576, 80), (770, 70), (584, 330), (770, 300), (612, 450), (586, 560),
+                 (770, 440), (676, 96), (700, 330), (740, 520), (566, 200), (650, 540)]
 
 
-# The keepsake is a print with a white border: the picture's white shows round it, and on the
-# result screen the room's wall.
-PRINT = (40, 40, 760, 592)
+# The keepsake is a print beside the result panel (which stands at x 12 to 252): the picture's
+# white shows to its left, and on the result screen the room's wall. The doll, at the result
+# screen's place and zoom, spans x 295 to 515 and y 75 (a bun) to 583 (her shoes): the frame's
+# opening holds her with a margin all round.
+PRINT = (258, 8, 794, 598)
+OPENING = (278, 62, 532, 591)
 
 
 def keepsake_shapes(c):
     x = RESULT_X
     x0, y0, x1, y1 = PRINT
-    c.rect(x0 + 3, y0 + 5, x1 - x0, y1 - y0, rx=26, fill=(150, 90, 140), op=0.18)
-    c.rect(x0, y0, x1 - x0, y1 - y0, rx=26, fill="url(#grad_keepsake)", stroke=(236, 150, 186), sw=4)
-    c.rect(x0 + 9, y0 + 9, x1 - x0 - 18, y1 - y0 - 18, rx=20, stroke=(255, 255, 255), sw=3, op=0.8)
+    c.rect(x0 + 3, y0 + 3, x1 - x0 - 3, y1 - y0 - 3, rx=26, fill=(150, 90, 140), op=0.18)
+    c.rect(x0, y0, x1 - x0 - 3, y1 - y0 - 3, rx=26, fill="url(#grad_keepsake)",
+           stroke=(236, 150, 186), sw=4)
+    c.rect(x0 + 9, y0 + 9, x1 - x0 - 21, y1 - y0 - 21, rx=20, stroke=(255, 255, 255), sw=3, op=0.8)
     # soft polka dots on the wall
     for row, y in enumerate(range(y0 + 36, y1 - 20, 60)):
         for dx in range(x0 + 28 + (row % 2) * 30, x1 - 20, 60):
             c.circle(dx, y, 5, fill=(255, 255, 255), op=0.55)
-    # bunting across the top
-    c.path(f"M {x0 + 18},{y0 + 22} Q 220,{y0 + 62} 400,{y0 + 30} Q 580,{y0} {x1 - 18},{y0 + 26}",
-           stroke=(206, 120, 160), sw=2.5)
-    for i in range(15):
-        t = i / 14
+    # bunting across the top, behind the frame
+    c.path(f"M {x0 + 18},{y0 + 18} Q {x0 + 140},{y0 + 50} {x + 60},{y0 + 24} "
+           f"Q {x1 - 120},{y0 + 4} {x1 - 18},{y0 + 22}", stroke=(206, 120, 160), sw=2.5)
+    for i in range(11):
+        t = i / 10
         bx = x0 + 34 + (x1 - x0 - 68) * t
-        by = y0 + 22 + 30 * math.sin(math.pi * t) * (1 - t) + 8 * t
+        by = y0 + 18 + 22 * math.sin(math.pi * t) * (1 - t) + 6 * t
         col = BUNTING[i % 4]
         c.poly([(bx - 15, by - 2), (bx + 15, by - 2), (bx, by + 24)], fill=col,
                stroke=shade(col, 0.75), sw=2)
     # the frame around the doll: a gold edge, a cream mat, a lilac picture
-    c.rect(x - 150, 78, 300, 508, rx=28, fill=(250, 206, 120), stroke=(214, 150, 60), sw=3)
-    c.rect(x - 138, 90, 276, 484, rx=20, fill=(255, 248, 236), stroke=(236, 190, 120), sw=2.5)
-    c.rect(x - 126, 102, 252, 460, rx=14, fill=(236, 226, 252), stroke=(210, 190, 236), sw=2)
-    c.ellipse(x, 310, 104, 190, fill=(255, 255, 255), op=0.5)
+    ox0, oy0, ox1, oy1 = OPENING
+    c.rect(ox0 - 14, oy0 - 14, ox1 - ox0 + 28, oy1 - oy0 + 21, rx=22, fill=(250, 206, 120),
+           stroke=(214, 150, 60), sw=3)
+    c.rect(ox0 - 7, oy0 - 7, ox1 - ox0 + 14, oy1 - oy0 + 11, rx=16, fill=(255, 248, 236),
+           stroke=(236, 190, 120), sw=2)
+    c.rect(ox0, oy0, ox1 - ox0, oy1 - oy0, rx=12, fill=(236, 226, 252), stroke=(210, 190, 236),
+           sw=2)
+    c.ellipse(x, 330, 108, 220, fill=(255, 255, 255), op=0.5)
     for k in range(6):
-        c.rect(x - 126 + 6 + k * 42, 102, 18, 460, fill=(255, 255, 255), op=0.16)
-    c.ellipse(x, 576, 112, 13, fill=(255, 196, 220), stroke=(238, 150, 186), sw=2.5)
-    for cx, cy in ((x - 150, 78), (x + 150, 78)):
-        heart(c, cx, cy - 2, 11, (255, 128, 170), stroke=(206, 70, 120), sw=2)
+        c.rect(ox0 + 8 + k * 42, oy0, 18, oy1 - oy0, fill=(255, 255, 255), op=0.16)
+    c.ellipse(x, 577, 100, 8, fill=(255, 196, 220), stroke=(238, 150, 186), sw=2.5)  # her rug
+    for cx in (ox0 - 14, ox1 + 14):
+        heart(c, cx, oy0 - 14, 11, (255, 128, 170), stroke=(206, 70, 120), sw=2)
     # a rosette on the right: the reward
-    rx, ry = 660, 214
+    rx, ry = 672, 196
     for side in (-1, 1):
         c.poly([(rx + side * 10, ry + 30), (rx + side * 40, ry + 112), (rx + side * 24, ry + 104),
                 (rx + side * 14, ry + 122), (rx + side * 2, ry + 40)],
                fill=(255, 128, 170) if side < 0 else (196, 150, 240), stroke=(176, 80, 140), sw=2.5)
     for k in range(16):
         a = k * math.pi / 8
-        c.circle(rx + 58 * math.cos(a), ry + 58 * math.sin(a), 16, fill=(255, 176, 206),
+        c.circle(rx + 64 * math.cos(a), ry + 64 * math.sin(a), 17, fill=(255, 176, 206),
                  stroke=(214, 110, 160), sw=2)
-    c.circle(rx, ry, 58, fill=(255, 206, 226), stroke=(214, 110, 160), sw=2.5)
-    c.circle(rx, ry, 46, fill=(255, 246, 230), stroke=(236, 190, 120), sw=2.5)
-    c.poly(star_points(rx, ry - 14, 15), fill=(255, 210, 90), stroke=(222, 150, 40), sw=2)
-    c.text(rx, ry + 20, "Fabulous!", 17, (150, 70, 130))
+    c.circle(rx, ry, 64, fill=(255, 206, 226), stroke=(214, 110, 160), sw=2.5)
+    c.circle(rx, ry, 52, fill=(255, 246, 230), stroke=(236, 190, 120), sw=2.5)
+    c.poly(star_points(rx, ry - 16, 15), fill=(255, 210, 90), stroke=(222, 150, 40), sw=2)
+    c.text(rx, ry + 22, "Fabulous!", 20, (150, 70, 130))
     # hearts and stars in the free corners
-    for hx, hy, k, col in ((600, 420, 14, (255, 150, 190)), (720, 470, 18, (196, 176, 240)),
-                           (690, 380, 10, (150, 214, 196)), (110, 210, 16, (255, 150, 190)),
-                           (200, 300, 12, (196, 176, 240)), (90, 470, 14, (150, 214, 196)),
-                           (220, 130, 10, (255, 214, 120))):
+    for hx, hy, k, col in ((606, 400, 14, (255, 150, 190)), (740, 470, 18, (196, 176, 240)),
+                           (720, 380, 10, (150, 214, 196)), (600, 500, 12, (255, 214, 120))):
         heart(c, hx, hy, k, col, stroke=shade(col, 0.72), sw=2)
-    for sx, sy, r in ((560, 96, 10), (730, 540, 12), (130, 550, 11), (250, 520, 8), (80, 110, 9)):
+    for sx, sy, r in ((580, 110, 10), (760, 130, 12), (680, 440, 8)):
         c.poly(star_points(sx, sy, r), fill=(255, 214, 110), stroke=(222, 150, 40), sw=2)
-    for i in range(30):  # confetti
-        cx = x0 + 20 + (i * 151 + 37) % (x1 - x0 - 40)
-        cy = y0 + 70 + (i * 89) % (y1 - y0 - 110)
-        if abs(cx - x) < 160:
-            continue
+    for i in range(24):  # confetti, beside the frame
+        cx = ox1 + 30 + (i * 151 + 37) % (x1 - ox1 - 50)
+        cy = y0 + 70 + (i * 89) % (y1 - y0 - 170)
         col = BUNTING[i % 4]
         if i % 3:
             c.rect(cx - 4, cy - 2.5, 8, 5, rx=1.5, fill=col)
@@ -1064,9 +1135,9 @@ def twinkle_shapes(c):
 
 
 def logo_shapes(c):
-    c.rect(566, 528, 176, 44, rx=16, fill=(255, 246, 230), stroke=(236, 150, 186), sw=2.5)
-    c.poly(star_points(592, 550, 12), fill=(255, 200, 80), stroke=(222, 150, 40), sw=2)
-    c.text(668, 558, "Dress Up!", 22, (150, 70, 130))
+    c.rect(572, 522, 198, 50, rx=18, fill=(255, 246, 230), stroke=(236, 150, 186), sw=2.5)
+    c.poly(star_points(600, 547, 13), fill=(255, 200, 80), stroke=(222, 150, 40), sw=2)
+    c.text(682, 556, "Dress Up!", 26, (150, 70, 130))
 
 
 def twinkles(reg):
@@ -1136,6 +1207,8 @@ def build(reg):
     for n in range(1, 5):
         LOOKS["socks", n] = look_symbol(reg, f"look_socks_{n:02}", socks_look, n)
     for n in range(1, 7):
+        if n == 2:
+            look_symbol(reg, "look_earring", earring_shapes)
         LOOKS["extra", n] = look_symbol(reg, f"look_extra_{n:02}", extra_look, n)
 
     look_symbol(reg, "doll_head", head_shapes)

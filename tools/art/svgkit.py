@@ -308,6 +308,8 @@ class Canvas:
 
     def text(self, x, y, s, size, fill, anchor="middle", weight="bold"):
         """Text whose baseline is y, anchored at x (start, middle or end)."""
+        if size < MIN_TYPE:
+            raise ValueError(f"{s!r}: {size}-unit type is too small to read on a phone")
         w = FONTS[weight].width(s, size)
         x0 = x - (w / 2 if anchor == "middle" else w if anchor == "end" else 0)
         self.box.add(x0, y - size * 0.75)
@@ -328,6 +330,11 @@ class Canvas:
                 self.box.add(tx + b.x1 * u.sx, ty + b.y1 * u.sy)
         self.items.append(u)
         return u
+
+
+# The stage is squeezed to about 0.61 CSS pixels a unit down on a phone held landscape: 20-unit
+# type is the smallest that stays 12 CSS pixels high there.
+MIN_TYPE = 20
 
 
 class Symbol:

@@ -12,7 +12,10 @@ ACCENT = (255, 96, 146)
 WHITE = (255, 255, 255)
 
 
-def button(reg, sid, w, h, colour, label=None, label_size=16, icon=None, round_=False,
+LABEL = 20  # the type of every label: see svgkit.MIN_TYPE
+
+
+def button(reg, sid, w, h, colour, label=None, label_size=LABEL, icon=None, round_=False,
            text_colour=PLUM, label_dx=0, label_dy=0, below=None):
     """A push button centred on its origin: rest, press (sunk by 2 units) and hit looks.
     icon(c, dy) draws on the face; below is a label under a round button."""
@@ -20,8 +23,8 @@ def button(reg, sid, w, h, colour, label=None, label_size=16, icon=None, round_=
     if label and not round_:
         room = w - 12 - (abs(label_dx) * 2)
         wide = FONTS["bold"].width(label, label_size)
-        if wide > room:  # shrink a long label to fit its face
-            label_size = round(label_size * room / wide, 1)
+        if wide > room:
+            raise ValueError(f"{sid}: {label!r} is wider than its face")
 
     def outline(c, dy, **st):
         if round_:
@@ -47,13 +50,13 @@ def button(reg, sid, w, h, colour, label=None, label_size=16, icon=None, round_=
         outline(c, 3, fill=shade(colour, 0.5), op=0.35)
         face(c, dy)
         if below:
-            c.text(0, w / 2 + 20, below, 14, PLUM)
+            c.text(0, w / 2 + 22, below, LABEL, PLUM)
     hit = s.look("hit")
     if round_:
         hit.circle(0, 1, w / 2 + 3, fill=(0, 0, 0), fop=0)
         if below:  # the label under a round button takes the press too
-            lw = max(w, FONTS["bold"].width(below, 14) + 12)
-            hit.rect(-lw / 2, w / 2, lw, 28, rx=8, fill=(0, 0, 0), fop=0)
+            lw = max(w, FONTS["bold"].width(below, LABEL) + 12)
+            hit.rect(-lw / 2, w / 2, lw, 30, rx=8, fill=(0, 0, 0), fop=0)
     else:
         hit.rect(-w / 2, -h / 2, w, h + 3, rx=min(h / 2, 14), fill=(0, 0, 0), fop=0)
     return sid
@@ -105,6 +108,7 @@ def icon_camera(colour, x=-58):
     return draw
 
 
-def speaker(c, x, y, colour):
-    c.poly([(x - 10, y - 5), (x - 4, y - 5), (x + 3, y - 11), (x + 3, y + 11), (x - 4, y + 5),
-            (x - 10, y + 5)], fill=colour, stroke=colour, sw=2)
+def speaker(c, x, y, colour, k=1.0):
+    c.poly([(x + k * dx, y + k * dy) for dx, dy in
+            ((-10, -5), (-4, -5), (3, -11), (3, 11), (-4, 5), (-10, 5))],
+           fill=colour, stroke=colour, sw=2)

@@ -6,19 +6,36 @@ group start hidden, as the panel's start-up leaves them."""
 
 import doll
 import facts
-from svgkit import Box, grey, hexc, light, map_points, offset, shade, tint_ct
+from svgkit import FONTS, Box, grey, hexc, light, map_points, offset, shade, tint_ct
 from ui import PLUM, CREAM, button
 
-PANEL_X0, PANEL_X1 = 434, 798
+PANEL_X0, PANEL_X1 = 352, 798
 
-# One grid of slots serves every group, so that the slots' frames can belong to the panel's
-# background: a dragged item carries only its garment, and its slot stays framed. Every slot is
-# finger-sized (58 x 56 stage units: about 30 CSS pixels on a stretched phone screen).
-SLOT_X0, SLOT_Y0, SLOT_DX, SLOT_DY = 438, 128, 60, 58
-SLOT_W, SLOT_H = 58, 56
-COLS, ROWS = 6, 8
-AREA_X0, AREA_X1, AREA_Y0 = SLOT_X0, SLOT_X0 + COLS * SLOT_DX, SLOT_Y0
-AREA_W = AREA_X1 - AREA_X0
+# The stage is stretched on a phone held landscape: a unit is about 1.1 CSS pixels across but
+# only 0.61 down on an 844 x 390 phone. A finger needs 44 CSS pixels, so every control is at
+# least 73 units tall and 46 wide, and every label is 21-unit type (capitals 12 CSS pixels).
+TAB_H, TAB_Y = 74, (4, 80)
+LABEL = 21
+AREA_X0, AREA_X1, AREA_Y0, AREA_Y1 = 356, 794, 158, 596
+AREA_W, AREA_H = AREA_X1 - AREA_X0, AREA_Y1 - AREA_Y0
+MIN_W, MIN_H = 46, 73
+
+
+def block(count, cols, y0=AREA_Y0, y1=AREA_Y1):
+    """Cells (x, y, w, h) of `count` controls, `cols` to a row, filling the area's width between
+    y0 and y1; a short last row is centred. Each cell is its control's whole hit area."""
+    rows = -(-count // cols)
+    w, h = AREA_W / cols, (y1 - y0) / rows
+    if w < MIN_W or h < MIN_H:
+        raise AssertionError(f"{count} cells of {w:.1f} x {h:.1f} are too small for a finger")
+    out = []
+    for i in range(count):
+        row, col = divmod(i, cols)
+        in_row = min(cols, count - row * cols)
+        x = AREA_X0 + (cols - in_row) * w / 2 + col * w
+        out.append((round(x, 2), round(y0 + row * h, 2), round(w, 2), round(h, 2)))
+    return out
+
 
 CARD = (236, 224, 246)  # a lilac slot, so that white variants keep their edge
 CARD_LINE = (214, 192, 232)
@@ -27,7 +44,7 @@ SLOT_LINE = (212, 192, 232)
 
 TABS = [("hair", "Hair"), ("hl", "Streaks"), ("eye", "Eyes"), ("eyeshadow", "Shadow"),
         ("lips", "Lips"), ("tops", "Tops"), ("bottoms", "Pants"), ("shoes", "Shoes"),
-        ("socks", "Socks"), ("dress", "Dresses"), ("extra", "Extras"), ("skintone", "Skin")]
+        ("socks", "Socks"), ("dress", "Dress"), ("extra", "Extras"), ("skintone", "Skin")]
 TAB_COLOURS = [(255, 200, 222), (214, 198, 246), (184, 232, 210)]
 
 # The game's own tables (one source): each swatch shows the colour its row gives the layer.
@@ -52,21 +69,6 @@ def garment_look(category, style):
     if category == "dress":
         return doll.LOOKS["tops", 6 + style]
     return doll.LOOKS[category, style]
-
-
-def slot(col, row):
-    """The top-left corner of a slot of the panel's grid."""
-    return SLOT_X0 + col * SLOT_DX + 1, SLOT_Y0 + row * SLOT_DY + 1
-
-
-def span(col, row, cols=1, rows=1):
-    """A box over several slots: x, y, w, h."""
-    x, y = slot(col, row)
-    return x, y, cols * SLOT_DX - 2, rows * SLOT_DY - 2
-
-
-def slots(count, first_row=0, cols=COLS):
-    return [slot(i % cols, first_row + i // cols) for i in range(count)]
 
 
 def fit(c, box, x, y, w, h, margin=3):
@@ -96,13 +98,15 @@ def item_symbol(reg, sid, w, h, looks, margin=3):
     return sid
 
 
-def swatch_button(reg, sid, colour, r=21, w=SLOT_W, h=SLOT_H, card=None, window=None,
-                  at=(0.0, 0.0)):
-    """A colour button w x h, its origin at the centre. card: a rounded card under the colour
-    (window: a round hole in it at (x, y, r) where a view below shows through)."""
+def swatch_button(reg, sid, colour, w, h, r=21, card=None, window=None, at=(0.0, 0.0)):
+    """A colour button w x h (its hit area), its origin at the centre. card: a rounded card
+    under the colour, inset from the cell (window: a round hole in it at (x, y, r) where a view
+    below shows through)."""
     line = shade(colour, 0.62) if sum(colour) > 90 else (110, 100, 120)
+    cell_w, cell_h = w, h
 
     def face(c, dy, cx=0.0, cy=0.0):
+        w, h = cell_w - 6, cell_h - 6
         if card:
             d = (f"M {-w / 2 + 14:g},{-h / 2 + dy:g} L {w / 2 - 14:g},{-h / 2 + dy:g} "
                  f"Q {w / 2:g},{-h / 2 + dy:g} {w / 2:g},{-h / 2 + 14 + dy:g} "
@@ -121,11 +125,10 @@ def swatch_button(reg, sid, colour, r=21, w=SLOT_W, h=SLOT_H, card=None, window=
         c.circle(cx - r * 0.35, cy + dy - r * 0.35, r * 0.25, fill=(255, 255, 255), op=0.5)
 
     s = reg.symbol(sid, "button")
-    centre = at
     for name, dy in (("rest", 0), ("press", 2)):
         c = s.look(name)
         c.rect(-w / 2, -h / 2, w, h, fill=(0, 0, 0), fop=0)
-        face(c, dy, *centre)
+        face(c, dy, *at)
     s.look("hit").rect(-w / 2, -h / 2, w, h, fill=(0, 0, 0), fop=0)
     return sid
 
@@ -166,7 +169,7 @@ def drawn_icon(kind, k=1.0):
         draw(scaled(c, k), dy / k)
 
     def draw(c, dy):
-        y = dy - 6
+        y = dy
         if kind == "eye":
             c.path(f"M -14,{y} Q 0,{y - 13} 14,{y} Q 0,{y + 13} -14,{y} Z", fill=(255, 255, 255),
                    stroke=line, sw=2)
@@ -191,19 +194,19 @@ def drawn_icon(kind, k=1.0):
     return draw_scaled
 
 
-def tab_button(reg, sid, colour, label, icon):
-    """A tab, 58 x 56: an icon over a label 14 units high, on a pastel face."""
-    w, h = SLOT_W, SLOT_H
+def tab_button(reg, sid, colour, label, icon, w):
+    """A tab w x TAB_H: an icon over its label, on a pastel face."""
+    h = TAB_H
     line = shade(colour, 0.68)
     s = reg.symbol(sid, "button")
     for name, dy in (("rest", 0), ("press", 2)):
         c = s.look(name)
-        c.rect(-w / 2, -h / 2 + 3, w, h, rx=12, fill=shade(colour, 0.5), op=0.3)
-        c.rect(-w / 2, -h / 2 + dy, w, h, rx=12, fill=colour, stroke=line, sw=2.5)
+        c.rect(-w / 2, -h / 2 + 3, w, h - 3, rx=14, fill=shade(colour, 0.5), op=0.3)
+        c.rect(-w / 2, -h / 2 + dy, w, h - 3, rx=14, fill=colour, stroke=line, sw=2.5)
         c.rect(-w / 2 + 6, -h / 2 + dy + 4, w - 12, 12, rx=6, fill=light(colour, 0.45), op=0.7)
-        icon(c, dy - 8)
-        c.text(0, dy + h / 2 - 6, label, 14, PLUM)
-    s.look("hit").rect(-w / 2, -h / 2, w, h + 3, rx=12, fill=(0, 0, 0), fop=0)
+        icon(c, dy - 13)
+        c.text(0, dy + h / 2 - 11, label, LABEL, PLUM)
+    s.look("hit").rect(-w / 2, -h / 2, w, h, rx=14, fill=(0, 0, 0), fop=0)
     return sid
 
 
@@ -218,42 +221,54 @@ def face_looks(hair_n, bang_n):
     return looks
 
 
+ICON_W, ICON_H = 42, 34  # a tab's icon fits this box above its label
+
+
 def tab_buttons(reg, c):
-    hair_ct = tint_ct(doll.HAIR_TINT)
-    icons = {
-        "hair": look_icon(reg, face_looks(2, 2), 30, 28),
-        "lips": look_icon(reg, [(doll.LOOKS["lips", 2], tint_ct(doll.LIP_TINT)),
-                                (doll.LOOKS["teeth", 2], None)], 30, 22),
-        "tops": look_icon(reg, [(doll.LOOKS["tops", 1], None)], 32, 28),
-        "bottoms": look_icon(reg, [(doll.LOOKS["bottoms", 2], None)], 30, 30),
-        "shoes": look_icon(reg, [(doll.LOOKS["shoes", 2], None)], 34, 28),
-        "socks": look_icon(reg, [(doll.LOOKS["socks", 2], None)], 30, 30),
-        "dress": look_icon(reg, [(doll.LOOKS["tops", 12], None)], 30, 30),
-        "extra": look_icon(reg, [(doll.LOOKS["extra", 4], None)], 32, 26),
+    looks = {
+        "hair": face_looks(2, 2),
+        "lips": [(doll.LOOKS["lips", 2], tint_ct(doll.LIP_TINT)), (doll.LOOKS["teeth", 2], None)],
+        "tops": [(doll.LOOKS["tops", 1], None)],
+        "bottoms": [(doll.LOOKS["bottoms", 2], None)],
+        "shoes": [(doll.LOOKS["shoes", 2], None)],
+        "socks": [("icon_sock", None)],
+        "dress": [(doll.LOOKS["tops", 12], None)],
+        "extra": [(doll.LOOKS["extra", 4], None)],
     }
-    del hair_ct
-    for word, k in (("eye", 1.25), ("eyeshadow", 1.25), ("hl", 1.05), ("skintone", 1.15)):
-        icons[word] = drawn_icon(word, k)
-    for i, (word, label) in enumerate(TABS):
-        sid = tab_button(reg, f"tab_{word}", TAB_COLOURS[i % 3], label, icons[word])
-        x = SLOT_X0 + 30 + (i % 6) * SLOT_DX
-        y = 32 + (i // 6) * 60
-        c.use(sid, f"{word}_bt", x, y)
+    icons = {word: look_icon(reg, l, ICON_W, ICON_H) for word, l in looks.items()}
+    # drawn icons, scaled to the same box: (their own width and height, their centre's x)
+    for word, (w, h, cx) in {"eye": (28, 26, 0), "eyeshadow": (28, 20, 0), "hl": (31, 28, -3.5),
+                             "skintone": (31, 20, 0)}.items():
+        icons[word] = shifted(drawn_icon(word, min(ICON_W / w, ICON_H / h)),
+                              -cx * min(ICON_W / w, ICON_H / h))
+    gap = 3
+    for row in range(2):
+        tabs = TABS[row * 6:row * 6 + 6]
+        widths = [FONTS["bold"].width(label, LABEL) for _, label in tabs]
+        pad = (AREA_W - gap * (len(tabs) - 1) - sum(widths)) / len(tabs)
+        x = AREA_X0
+        for i, ((word, label), lw) in enumerate(zip(tabs, widths)):
+            w = round(lw + pad, 1)
+            sid = tab_button(reg, f"tab_{word}", TAB_COLOURS[(row * 6 + i) % 3], label,
+                             icons[word], w)
+            c.use(sid, f"{word}_bt", round(x + w / 2, 2), TAB_Y[row] + TAB_H / 2)
+            x += w + gap
 
 
 def hair_group(reg, p):
     p.group = "hair"
+    bangs, hairs = block(6, 6, AREA_Y0, AREA_Y0 + 73), block(6, 6, AREA_Y0 + 73, AREA_Y0 + 146)
     # The swatches lie below the items, so that an item dragged across them still takes its
     # release: a release on a swatch would leave the item stuck to the finger.
-    for n, (x, y) in enumerate(slots(32, 2), 1):
+    for n, (x, y, w, h) in enumerate(block(32, 8, AREA_Y0 + 146), 1):
         colour = doll.drawn_colour(doll.HAIR_FILL, HAIR_COLOURS[n - 1])
-        sid = swatch_button(reg, f"swatch_hair_{n:02}", colour)
-        p.place(sid, f"hair_color_{n:02}", x + SLOT_W / 2, y + SLOT_H / 2, True)
-    for n, (x, y) in enumerate(slots(6, 0), 1):
-        sid = item_symbol(reg, f"item_bang{n:02}", SLOT_W, SLOT_H, face_looks(0, n), margin=2)
+        sid = swatch_button(reg, f"swatch_hair_{n:02}", colour, w, h, r=22)
+        p.place(sid, f"hair_color_{n:02}", x + w / 2, y + h / 2, True)
+    for n, (x, y, w, h) in enumerate(bangs, 1):
+        sid = item_symbol(reg, f"item_bang{n:02}", w, h, face_looks(0, n), margin=4)
         p.place(sid, f"bang{n:02}", x, y, True)
-    for n, (x, y) in enumerate(slots(6, 1), 1):
-        sid = item_symbol(reg, f"item_hair{n:02}", SLOT_W, SLOT_H, face_looks(n, 1), margin=2)
+    for n, (x, y, w, h) in enumerate(hairs, 1):
+        sid = item_symbol(reg, f"item_hair{n:02}", w, h, face_looks(n, 1), margin=3)
         p.place(sid, f"hair{n:02}", x, y, True)
 
 
@@ -320,72 +335,56 @@ def shift_d(d, dx):
 
 def hl_group(reg, p):
     p.group = "hl"
-    w, h = 2 * SLOT_DX - 2, SLOT_H
-    for n in range(1, 18):
-        x, y = slot(2 * ((n - 1) % 3), (n - 1) // 3)
+    buttons_y1 = AREA_Y0 + AREA_H / 4
+    for n, (x, y, w, h) in enumerate(block(17, 6, buttons_y1), 1):
         colour = doll.drawn_colour(doll.HIGHLIGHT_GREY, HIGHLIGHT_COLOURS[n - 1])
-        sid = swatch_button(reg, f"swatch_highlight_{n:02}", colour, r=20, w=w, h=h,
-                            card=CARD, at=(-28, 0))
+        sid = swatch_button(reg, f"swatch_highlight_{n:02}", colour, w, h, r=15, card=CARD,
+                            at=(0, -26))
         s = reg.get(sid)
         for look, dy in (("rest", 0), ("press", 2)):
-            # a lock of hair with the streak across it, in the swatch's colour
+            # a lock of hair with the streak down it, in the swatch's colour
             c = s.looks[look]
             blonde = doll.drawn_colour(doll.HAIR_FILL, doll.HAIR_TINT)
-            c.path(f"M 6,{dy - 18} Q 40,{dy - 24} 48,{dy - 4} Q 52,{dy + 14} 38,{dy + 20} "
-                   f"Q 42,{dy + 4} 24,{dy - 2} Q 10,{dy - 6} 6,{dy - 18} Z", fill=blonde,
+            lock = f"M 4,{dy - 6} Q 24,{dy + 16} 2,{dy + 44}"
+            c.path(map_points(doll.strand(lock, 26), lambda x, y: (x - 6, y)), fill=blonde,
                    stroke=shade(blonde, 0.6), sw=2)
-            c.path(f"M 12,{dy - 14} Q 40,{dy - 16} 42,{dy + 10}", stroke=colour, sw=6)
-            c.path(f"M 12,{dy - 14} Q 40,{dy - 16} 42,{dy + 10}", stroke=shade(colour, 0.55), sw=1.2, op=0.5)
+            c.path(map_points(doll.strand(lock, 9), lambda x, y: (x - 4, y)), fill=colour,
+                   stroke=shade(colour, 0.6), sw=1.2)
         p.place(sid, f"hl_color_{n:02}", x + w / 2, y + h / 2, False)
     streak = drawn_icon("hl", 1.6)
 
     def no_streak(c, dy):
-        streak(c, dy + 6)
-        c.line(-18, dy - 16, 18, dy + 20, ACCENT_RED, sw=5)
+        streak(c, dy - 12)
+        c.line(-18, dy - 34, 18, dy + 2, ACCENT_RED, sw=5)
 
     def with_streak(c, dy):
-        streak(c, dy + 6)
+        streak(c, dy - 12)
 
-    bw, bh = 3 * SLOT_DX - 2, 2 * SLOT_DY - 2
-    remove = button(reg, "btn_remove_highlights", bw, bh, (214, 198, 246), label="No streaks",
-                    label_size=18, icon=shifted(no_streak, 0), label_dy=30)
-    add = button(reg, "btn_add_highlights", bw, bh, (255, 200, 222), label="Add streaks",
-                 label_size=18, icon=shifted(with_streak, 0), label_dy=30)
-    x, y = slot(0, 6)
-    p.place(remove, "delete_hl_bt", x + bw / 2, y + bh / 2, False)
-    x, y = slot(3, 6)
-    p.place(add, "add_hl_bt", x + bw / 2, y + bh / 2, False)
-
-
-def big_cells(count, cols, cell_cols, cell_rows, first_row=0):
-    """Cells spanning cell_cols x cell_rows slots, cols to a row; a short last row is centred."""
-    out = []
-    for i in range(count):
-        row, col = divmod(i, cols)
-        in_row = min(cols, count - row * cols)
-        shift = (COLS - in_row * cell_cols) / 2 / 1
-        x, y = slot(0, first_row + row * cell_rows)
-        out.append((x + (shift + col * cell_cols) * SLOT_DX, y, cell_cols * SLOT_DX - 2,
-                    cell_rows * SLOT_DY - 2))
-    return out
+    (x0, y0, bw, bh), (x1, y1, _, _) = block(2, 2, AREA_Y0, buttons_y1)
+    remove = button(reg, "btn_remove_highlights", bw - 6, bh - 6, (214, 198, 246),
+                    label="No streaks", label_size=LABEL, icon=no_streak, label_dy=30)
+    add = button(reg, "btn_add_highlights", bw - 6, bh - 6, (255, 200, 222), label="Add streaks",
+                 label_size=LABEL, icon=with_streak, label_dy=30)
+    p.place(remove, "delete_hl_bt", x0 + bw / 2, y0 + bh / 2, False)
+    p.place(add, "add_hl_bt", x1 + bw / 2, y1 + bh / 2, False)
 
 
 def eye_group(reg, p):
     p.group = "eye"
-    cells = big_cells(9, 3, 2, 2)
+    cells = block(9, 3)
     marks, buttons = [], []
     for n, (x, y, w, h) in enumerate(cells, 1):
         colour = doll.drawn_colour(doll.IRIS_FILL, EYE_COLOURS[n - 1])
         # the eye mark shows through a window on the right half of the button
-        sid = swatch_button(reg, f"swatch_eye_{n:02}", colour, r=22, w=w, h=h, card=CARD,
-                            window=(26, 0, 27), at=(-26, 0))
+        sid = swatch_button(reg, f"swatch_eye_{n:02}", colour, w, h, r=22, card=CARD,
+                            window=(30, 0, 27), at=(-34, 0))
         buttons.append((sid, x + w / 2, y + h / 2))
         mark = reg.symbol(f"mark_eye_{n:02}")
         m = mark.state()
         m.circle(0, 0, 27, fill=(255, 250, 252))
         m.ellipse(0, 0, 23, 18, fill=(255, 255, 255), stroke=doll.EYE_LINE, sw=2.5)
         m.circle(0, 1, 13, fill=colour, stroke=shade(colour, 0.6), sw=2)
-        marks.append((mark.id, x + w / 2 + 26, y + h / 2))
+        marks.append((mark.id, x + w / 2 + 30, y + h / 2))
     pupil = reg.symbol("mark_pupil")
     m = pupil.state()
     m.circle(0, 1.5, 6.5, fill=(34, 22, 34))
@@ -408,7 +407,7 @@ def eyeshadow_group(reg, p):
     m.rect(-56, -54, 112, 26, rx=12, fill=light(body, 0.4), stroke=shade(body, 0.7), sw=2.5)
     m.rect(-56, -30, 112, 84, rx=14, fill=body, stroke=shade(body, 0.7), sw=2.5)
     m.circle(0, 12, 36, fill=shade(body, 0.8))
-    cells = big_cells(9, 3, 2, 2)
+    cells = block(9, 3)
     skin = doll.drawn_colour(doll.SKIN_FILL, doll.SKIN_TINT)
     for n, (x, y, w, h) in enumerate(cells, 1):
         p.place("mark_case", f"case{n:02}", x + w / 2, y + h / 2, False)
@@ -418,7 +417,7 @@ def eyeshadow_group(reg, p):
                        for a, b in zip(shown, skin))
         sw = reg.symbol(f"swatch_shadow_{n:02}")
         s = sw.state()
-        s.rect(-w / 2, -h / 2, w, h, fill=(0, 0, 0), fop=0)  # the whole compact takes the press
+        s.rect(-w / 2, -h / 2, w, h, fill=(0, 0, 0), fop=0)  # the whole cell takes the press
         s.circle(0, 12, 31, fill=colour, stroke=shade(colour, 0.75), sw=2.5)
         s.ellipse(-10, 1, 9, 5.5, fill=(255, 255, 255), op=0.4)
         p.place(sw.id, f"eyeshadow{n:02}", x + w / 2, y + h / 2, False)
@@ -428,11 +427,12 @@ def lips_group(reg, p):
     p.group = "lips"
     lip_ct = tint_ct(doll.LIP_TINT)
     skin = doll.drawn_colour(doll.SKIN_FILL, doll.SKIN_TINT)
-    for n, (x, y, w, h) in enumerate(big_cells(5, 2, 3, 2), 1):
+    for n, (x, y, w, h) in enumerate(block(5, 3), 1):
         sid = f"swatch_lips_{n:02}"
         s = reg.symbol(sid)
         c = s.state()
-        c.rect(0, 0, w, h, rx=16, fill=light(skin, 0.7), stroke=CARD_LINE, sw=2)
+        c.rect(0, 0, w, h, fill=(0, 0, 0), fop=0)
+        c.rect(3, 3, w - 6, h - 6, rx=16, fill=light(skin, 0.7), stroke=CARD_LINE, sw=2)
         box = Box()
         box.union(reg.get(doll.LOOKS["lips", n]).bbox())
         box.union(reg.get(doll.LOOKS["teeth", n]).bbox())
@@ -447,22 +447,24 @@ def lips_group(reg, p):
 def garment_groups(reg, p):
     for category, count in GARMENTS:
         p.group = category
-        for n, (x, y) in enumerate(slots(count), 1):
+        cells = block(count, 5 if category == "socks" else 6)
+        for n, (x, y, w, h) in enumerate(cells, 1):
             style, tint = item_style_and_tint(category, n)
             ct = tint_ct(tint) if tint != (0, 0, 0) else None
-            margin = 1 if category == "shoes" else 3
-            sid = item_symbol(reg, f"item_{category}{n:02}", SLOT_W, SLOT_H,
+            margin = 2 if category == "shoes" else 5
+            sid = item_symbol(reg, f"item_{category}{n:02}", w, h,
                               [(garment_look(category, style), ct)], margin)
             p.place(sid, f"{category}{n:02}", x, y, False)
 
 
 def skin_group(reg, p):
     p.group = "skintone"
-    for n, (x, y, w, h) in enumerate(big_cells(7, 3, 2, 2), 1):
+    for n, (x, y, w, h) in enumerate(block(7, 4), 1):
         colour = doll.drawn_colour(doll.SKIN_FILL, SKIN_COLOURS[n - 1])
         s = reg.symbol(f"swatch_skin_{n:02}")
         c = s.state()
-        c.rect(-w / 2, -h / 2, w, h, rx=16, fill=CARD, stroke=CARD_LINE, sw=2)
+        c.rect(-w / 2, -h / 2, w, h, fill=(0, 0, 0), fop=0)
+        c.rect(-w / 2 + 3, -h / 2 + 3, w - 6, h - 6, rx=16, fill=CARD, stroke=CARD_LINE, sw=2)
         c.circle(0, 4, 44, fill=shade(colour, 0.6), op=0.3)
         c.circle(0, 0, 44, fill=colour, stroke=shade(colour, 0.7), sw=3)
         c.ellipse(-15, -17, 12, 7.5, fill=(255, 255, 255), op=0.4)
@@ -471,7 +473,8 @@ def skin_group(reg, p):
 
 def extra_group(reg, p):
     p.group = "extra"
-    cells = big_cells(6, 3, 2, 2, first_row=1)
+    mid = AREA_Y0 + AREA_H / 2
+    cells = block(6, 3, mid)
     # The rings lie under their buttons and show through their windows, so that the whole
     # button takes the press.
     ring = reg.symbol("mark_ring")
@@ -480,27 +483,51 @@ def extra_group(reg, p):
         p.place("mark_ring", f"c_button{n:02}", x + w / 2, y + h / 2, False)
     for n, (x, y, w, h) in enumerate(cells, 1):
         colour = offset(doll.ACCESSORY, ACCESSORY_COLOURS[n - 1])
-        sid = swatch_button(reg, f"swatch_accessory_{n:02}", colour, r=30, w=w, h=h, card=CARD,
+        sid = swatch_button(reg, f"swatch_accessory_{n:02}", colour, w, h, r=30, card=CARD,
                             window=(0, 0, 44))
         p.place(sid, f"c_button{n:02}_bt", x + w / 2, y + h / 2, False)
     # the items above the swatches, as in the hair group
-    for n, (x, y, w, h) in enumerate(big_cells(6, 6, 1, 1), 1):
-        # earrings alone, large: on a head they read as a hairstyle
-        sid = item_symbol(reg, f"item_extra{n:02}", w, h, [(doll.LOOKS["extra", n], None)],
-                          margin=4 if n != 2 else 10)
+    for n, (x, y, w, h) in enumerate(block(6, 3, AREA_Y0, mid), 1):
+        if n == 2:
+            # the earrings sit an ear apart on the doll: the item shows the same drop, a pair
+            # side by side, large enough to read
+            s = reg.symbol("item_extra02")
+            c = s.state()
+            hit_area(c, w, h)
+            k = (h - 24) / reg.get("look_earring").bbox().h
+            for side in (-1, 1):
+                c.use("look_earring", "look" if side < 0 else "look2", w / 2 + side * 22, 12,
+                      k * side, k)
+            sid = s.id
+        else:
+            sid = item_symbol(reg, f"item_extra{n:02}", w, h, [(doll.LOOKS["extra", n], None)],
+                              margin=6)
         p.place(sid, f"extra{n:02}", x, y, False)
 
 
+def sock_icon(reg):
+    """One sock seen from the side, heel and toe in a second tone: it reads as a sock beside the
+    shoe tab's pair of shoes."""
+    base, patch = (120, 200, 236), (255, 170, 200)
+    line = shade(base, 0.6)
+    c = reg.symbol("icon_sock").state()
+    c.path("M -8,-22 L 8,-22 L 8,4 Q 8,8 12,9 L 22,12 Q 30,15 28,22 Q 26,28 18,27 L -2,24 "
+           "Q -10,23 -9,14 Z", fill=base, stroke=line, sw=2.5)
+    c.path("M -9,14 Q -10,23 -2,24 L 2,24 Q -2,18 -8.5,9 Z", fill=patch)  # heel
+    c.path("M 20,11 Q 30,15 28,22 Q 26,28 18,27 Q 22,20 20,11 Z", fill=patch)  # toe
+    c.rect(-9.5, -25, 19, 9, rx=3, fill=light(base, 0.5), stroke=line, sw=2.5)  # ribbed cuff
+    for x in (-4, 0, 4):
+        c.line(x, -23, x, -18, line, sw=1.2)
+
+
 def build(reg):
+    sock_icon(reg)
     panel = reg.symbol("main_menu_88")
     c = panel.state()
     c.rect(PANEL_X0, 2, PANEL_X1 - PANEL_X0, 596, rx=18, fill=CREAM, stroke=(236, 206, 176), sw=3)
-    c.line(PANEL_X0 + 12, 124.5, PANEL_X1 - 12, 124.5, (236, 206, 176), sw=2.5)
-    # every slot's frame: the items leave them when dragged
-    for row in range(ROWS):
-        for col in range(COLS):
-            x, y = slot(col, row)
-            c.rect(x + 1, y + 1, SLOT_W - 2, SLOT_H - 2, rx=10, fill=SLOT, stroke=SLOT_LINE, sw=2)
+    # The tray is the frame of every group's grid: each group fills it, and a dragged item
+    # leaves only its own spot on it.
+    c.rect(AREA_X0, AREA_Y0, AREA_W, AREA_H, rx=14, fill=SLOT, stroke=SLOT_LINE, sw=2)
     tab_buttons(reg, c)
     p = Panel(c)
     hair_group(reg, p)

@@ -179,10 +179,11 @@ struct Desktop::Impl {
     SDL_SetCursor(hand ? handCursor.get() : SDL_GetDefaultCursor());
   }
 
-  // How long the loop may sleep: until the next due event, polling an open save dialog.
+  // How long the loop may sleep: until the next due event that may change what shows (ticks that
+  // repeat a look run when it wakes), polling an open save dialog.
   int waitMs(const display::EventLoop& loop) const {
     int wait = -1;  // nothing due: sleep until input
-    if (const auto due = loop.nextDueTime()) {
+    if (const auto due = loop.nextChangeDueTime()) {
       const TimeMs left = *due - now();
       wait = static_cast<int>(std::clamp<TimeMs>(left, 0, 1 << 30));
     }
