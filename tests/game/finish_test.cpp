@@ -232,15 +232,25 @@ TEST_F(ScreenTest, ThePictureIsWhatTheScenarioShowsOverWhite) {
   EXPECT_EQ(picture->height, 600);
   EXPECT_EQ(picture->quality, 100);
   EXPECT_EQ(state("scenario/logo_print"), 1);
+  // The file is a JPEG.
+  std::ifstream in(file, std::ios::binary);
+  unsigned char magic[2] = {};
+  in.read(reinterpret_cast<char*>(magic), 2);
+  EXPECT_EQ(magic[0], 0xFF);
+  EXPECT_EQ(magic[1], 0xD8);
 
+  // The keepsake's card covers the whole picture: without it, the white shows around the doll
+  // and the logo, and nothing else of the stage is there (the sound button stands at the top
+  // left, the finish bar and the result panel on the left).
+  view("scenario/logo_print/backdrop").setVisible(false);
+  one("picture " + file.string());
+  ASSERT_TRUE(picture);
   auto isWhite = [&](int x, int y) {
     auto p = picture->at(x, y);
     return p.r == 255 && p.g == 255 && p.b == 255 && p.a == 255;
   };
   EXPECT_TRUE(isWhite(0, 0));
   EXPECT_TRUE(isWhite(30, 300));  // left of the doll at x 405
-  // The doll and the logo are in it; nothing else of the stage is (the sound button stands at the
-  // top left, the finish bar and the result panel on the left).
   auto dollBox = doll().bounds(view("scenario"));
   ASSERT_TRUE(dollBox);
   int drawn = 0;
@@ -256,12 +266,6 @@ TEST_F(ScreenTest, ThePictureIsWhatTheScenarioShowsOverWhite) {
   auto soundBox = view("mySoundButton").bounds(session().sceneRoot());
   ASSERT_TRUE(soundBox);
   EXPECT_TRUE(isWhite(int(soundBox->x0 + soundBox->x1) / 2, int(soundBox->y0 + soundBox->y1) / 2));
-  // The file is a JPEG.
-  std::ifstream in(file, std::ios::binary);
-  unsigned char magic[2] = {};
-  in.read(reinterpret_cast<char*>(magic), 2);
-  EXPECT_EQ(magic[0], 0xFF);
-  EXPECT_EQ(magic[1], 0xD8);
   std::filesystem::remove(file);
 }
 

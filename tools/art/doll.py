@@ -1046,40 +1046,60 @@ GRADIENTS = [
 ]
 BUNTING = [(255, 150, 190), (196, 176, 240), (150, 214, 196), (255, 214, 120)]
 TWINKLE_FRAMES = 16
-# On the print, clear of its frame round the doll (x 264 to 546) and of the rosette.
+# On the card, clear of its frame round the doll (x 264 to 546) and of the rosette; one above the
+# result panel, which covers the card's left part on screen.
 TWINKLE_SPOTS = [(576, 80), (770, 70), (584, 330), (770, 300), (612, 450), (586, 560),
-                 (770, 440), (676, 96), (700, 330), (740, 520), (566, 200), (650, 540)]
+                 (770, 440), (676, 96), (700, 330), (740, 520), (566, 200), (650, 540),
+                 (214, 62), (606, 26), (704, 586)]
 
 
-# The keepsake is a print beside the result panel (which stands at x 12 to 252): the picture's
-# white shows to its left, and on the result screen the room's wall. The doll, at the result
-# screen's place and zoom, spans x 295 to 515 and y 75 (a bun) to 583 (her shoes): the frame's
-# opening holds her with a margin all round.
-PRINT = (258, 8, 794, 598)
+# The keepsake's card covers the whole picture; on the result screen the result panel (x 12 to 252,
+# y 84 to 578) stands on its left part, and the frame and the rosette lie beside the panel. The
+# doll, at the result screen's place and zoom, spans x 295 to 515 and y 75 (a bun) to 583 (her
+# shoes): the frame's opening holds her with a margin all round.
+PICTURE = (0, 0, 800, 600)
 OPENING = (278, 62, 532, 591)
 
 
 def keepsake_shapes(c):
     x = RESULT_X
-    x0, y0, x1, y1 = PRINT
-    c.rect(x0 + 3, y0 + 3, x1 - x0 - 3, y1 - y0 - 3, rx=26, fill=(150, 90, 140), op=0.18)
-    c.rect(x0, y0, x1 - x0 - 3, y1 - y0 - 3, rx=26, fill="url(#grad_keepsake)",
-           stroke=(236, 150, 186), sw=4)
-    c.rect(x0 + 9, y0 + 9, x1 - x0 - 21, y1 - y0 - 21, rx=20, stroke=(255, 255, 255), sw=3, op=0.8)
+    x0, y0, x1, y1 = PICTURE
+    # full bleed: a rounded card would leave the picture's white in its corners
+    c.rect(x0, y0, x1 - x0, y1 - y0, fill="url(#grad_keepsake)")
+    c.rect(x0 + 4, y0 + 4, x1 - x0 - 8, y1 - y0 - 8, rx=22, stroke=(236, 150, 186), sw=4)
+    c.rect(x0 + 12, y0 + 12, x1 - x0 - 24, y1 - y0 - 24, rx=16, stroke=(255, 255, 255), sw=3,
+           op=0.8)
     # soft polka dots on the wall
-    for row, y in enumerate(range(y0 + 36, y1 - 20, 60)):
-        for dx in range(x0 + 28 + (row % 2) * 30, x1 - 20, 60):
+    for row, y in enumerate(range(y0 + 44, y1 - 20, 60)):
+        for dx in range(x0 + 30 + (row % 2) * 30, x1 - 20, 60):
             c.circle(dx, y, 5, fill=(255, 255, 255), op=0.55)
     # bunting across the top, behind the frame
-    c.path(f"M {x0 + 18},{y0 + 18} Q {x0 + 140},{y0 + 50} {x + 60},{y0 + 24} "
-           f"Q {x1 - 120},{y0 + 4} {x1 - 18},{y0 + 22}", stroke=(206, 120, 160), sw=2.5)
-    for i in range(11):
-        t = i / 10
-        bx = x0 + 34 + (x1 - x0 - 68) * t
-        by = y0 + 18 + 22 * math.sin(math.pi * t) * (1 - t) + 6 * t
+    c.path(f"M {x0 + 22},{y0 + 22} Q {x0 + 150},{y0 + 54} {x0 + 250},{y0 + 30} "
+           f"Q {x + 60},{y0 + 6} {x + 180},{y0 + 26} Q {x1 - 120},{y0 + 40} {x1 - 22},{y0 + 24}",
+           stroke=(206, 120, 160), sw=2.5)
+    for i in range(17):
+        t = i / 16
+        bx = x0 + 38 + (x1 - x0 - 76) * t
+        by = y0 + 22 + 10 * math.sin(3 * math.pi * t)
         col = BUNTING[i % 4]
         c.poly([(bx - 15, by - 2), (bx + 15, by - 2), (bx, by + 24)], fill=col,
                stroke=shade(col, 0.75), sw=2)
+    # the left part: a garland of hearts and stars under where the result panel stands
+    for hx, hy, k, col in ((70, 130, 16, (255, 150, 190)), (196, 196, 12, (150, 214, 196)),
+                           (92, 300, 13, (196, 176, 240)), (210, 404, 16, (255, 150, 190)),
+                           (60, 480, 12, (255, 214, 120)), (170, 556, 13, (196, 176, 240))):
+        heart(c, hx, hy, k, col, stroke=shade(col, 0.72), sw=2)
+    for sx, sy, r in ((150, 96, 12), (40, 214, 10), (226, 290, 11), (130, 420, 9),
+                      (236, 506, 10), (48, 566, 9)):
+        c.poly(star_points(sx, sy, r), fill=(255, 214, 110), stroke=(222, 150, 40), sw=2)
+    for i in range(20):  # confetti, left of the frame
+        cx = x0 + 30 + (i * 97 + 23) % (OPENING[0] - 14 - x0 - 50)
+        cy = y0 + 70 + (i * 113) % (y1 - y0 - 110)
+        col = BUNTING[(i + 1) % 4]
+        if i % 3:
+            c.rect(cx - 4, cy - 2.5, 8, 5, rx=1.5, fill=col)
+        else:
+            c.circle(cx, cy, 3.5, fill=col)
     # the frame around the doll: a gold edge, a cream mat, a lilac picture
     ox0, oy0, ox1, oy1 = OPENING
     c.rect(ox0 - 14, oy0 - 14, ox1 - ox0 + 28, oy1 - oy0 + 21, rx=22, fill=(250, 206, 120),

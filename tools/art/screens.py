@@ -37,7 +37,8 @@ def build(reg):
     c.use("btn_done", "done_bt", 52, 336)
     bar.state()  # finished: nothing to press; the keepsake behind the doll says the rest
 
-    # The result panel sits beside the print (x 258 on), its buttons filling the card.
+    # The result panel stands on the keepsake card, left of its frame (x 262 on), its buttons
+    # filling the panel.
     credits = reg.symbol("credits_mc02_160")
     c = credits.state()
     c.use("btn_credits", "credits02_bt", 132, 506)
