@@ -94,6 +94,8 @@ class ArtTest : public ::testing::Test {
     Point p = session_->toScreen(stagePoint);
     return image.pixel(int(std::lround(p.x)), int(std::lround(p.y)));
   }
+  // The keepsake frame's gold edge.
+  static bool isFrameGold(Rgba c) { return c.r > 200 && c.g > 130 && c.g < 215 && c.b < 130; }
   // A point of the doll's own coordinates on the stage.
   Point onDoll(double x, double y) {
     ViewRef doll = view("scenario/body");
@@ -388,10 +390,7 @@ TEST_F(ArtTest, TheKeepsakeHoldsTheDoll) {
   Rect doll = box("scenario/body");
   view("scenario/body").setVisible(false);
   const render::Image& image = frame();
-  auto gold = [&](Point p) {
-    Rgba c = at(image, p);
-    return c.r > 200 && c.g > 130 && c.g < 215 && c.b < 130;
-  };
+  auto gold = [&](Point p) { return isFrameGold(at(image, p)); };
   const double margin = 4;
   Point middle{(doll.x0 + doll.x1) / 2, (doll.y0 + doll.y1) / 2};
   struct Walk {
@@ -409,6 +408,43 @@ TEST_F(ArtTest, TheKeepsakeHoldsTheDoll) {
     std::printf("keepsake     the frame %5.1f units beyond the doll's %s\n", room, w.side);
     EXPECT_GE(room, margin) << w.side;
   }
+}
+
+// The keepsake's card covers the whole picture, and on the result screen the panel stands on its
+// left part, clear of the frame: walking left from the doll's middle, the frame's gold ends right
+// of the panel.
+TEST_F(ArtTest, TheKeepsakeFillsThePictureBesideThePanel) {
+  run("press play_button/play_bt");
+  run("press other_menu/done_bt");
+  render::Image picture = renderer_.snapshot(view("scenario"), 800, 600, Rgba{255, 255, 255, 255});
+  constexpr int kBlock = 16;
+  int white = 0;
+  for (int by = 0; by < 600; by += kBlock)
+    for (int bx = 0; bx < 800; bx += kBlock) {
+      bool plain = true;
+      for (int y = by; y < by + kBlock && plain; ++y)
+        for (int x = bx; x < bx + kBlock && plain; ++x) {
+          Rgba c = picture.pixel(x, y);
+          plain = c.r == 255 && c.g == 255 && c.b == 255;
+        }
+      white += plain;
+    }
+  EXPECT_EQ(white, 0) << "blocks of plain white in the picture";
+
+  view("save_menu/twinkles").setVisible(false);  // they play over the print's right part
+  Rect panel = box("save_menu");
+  Rect doll = box("scenario/body");
+  view("scenario/body").setVisible(false);
+  view("save_menu").setVisible(false);
+  const render::Image& image = frame();
+  Point p{(doll.x0 + doll.x1) / 2, (doll.y0 + doll.y1) / 2};
+  while (p.x > 0 && !isFrameGold(at(image, p))) --p.x;
+  while (p.x > 0 && isFrameGold(at(image, p))) --p.x;
+  std::printf("keepsake     the panel ends at x %.1f, the frame at %.1f, the doll at %.1f\n",
+              panel.x1, p.x, doll.x0);
+  EXPECT_GT(p.x, 0) << "no frame left of the doll";
+  EXPECT_LT(panel.x1, p.x);
+  EXPECT_LT(panel.x1, doll.x0);
 }
 
 // The room's loops lie outside the picture: two presses a moment apart save the same picture.
