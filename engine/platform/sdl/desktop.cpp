@@ -10,6 +10,7 @@
 #include "engine/platform/sdl/desktop_services.h"
 #include "engine/platform/sdl/input_translator.h"
 #include "engine/platform/sdl/mixer_audio.h"
+#include "engine/platform/sdl/quit_signals.h"
 #include "engine/platform/sdl/renderer_probe.h"
 #include "engine/platform/sdl/screen_presenter.h"
 #include "engine/platform/sdl/sdl_handles.h"
@@ -87,6 +88,7 @@ struct Desktop::Impl {
 
   SdlQuitAtEnd sdlQuit;  // first member: runs last
   SubsystemGuard video;
+  QuitOnSignals quitSignals;  // after video: it routes to SDL's own handler
   WindowHandle window;
   std::unique_ptr<ScreenPresenter> presenter;
   CursorHandle handCursor;
@@ -288,6 +290,7 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
             "); start it from a desktop session";
     return nullptr;
   }
+  impl->quitSignals.install();
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || drawsNothing(driver)) {
     // SDL falls back to a driver that draws nowhere when it reaches no display server.
