@@ -166,8 +166,8 @@ TEST_F(GameTest, PlayDriverSaysWhyACommandFailed) {
   EXPECT_THAT(run("click main_menu/tops01"),
               ElementsAre(::testing::StartsWith("error: the press went to main_menu/tops02")));
   EXPECT_THAT(run("shot /nonexistent/folder/x.png"),
-              ElementsAre("error: could not write /nonexistent/folder/x.png: no folder "
-                          "/nonexistent/folder"));
+              ElementsAre("error: could not write /nonexistent/folder/x.png: cannot create a "
+                          "file in /nonexistent/folder: No such file or directory"));
 }
 
 TEST(PlayDriver, SaysWhyTheContentDidNotLoad) {

@@ -92,18 +92,6 @@ std::string describe(ViewRef view, ViewRef sceneRoot) {
   return path.empty() ? "the scene root" : path;
 }
 
-// Why an image could not be written at `file`, as far as the file system tells.
-std::string whyNotWritable(const std::filesystem::path& file) {
-  std::error_code ec;
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  if (!std::filesystem::is_directory(folder, ec)) return "no folder " + folder.string();
-  if (std::filesystem::is_directory(file, ec)) return "it is a folder";
-  if (::access(folder.c_str(), W_OK) != 0) return std::strerror(errno);
-  if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
-    return std::strerror(errno);
-  return "the encoder failed";
-}
-
 constexpr std::string_view kPrivateFolderPrefix = "dressup-play-";
 
 // Private folders of sessions that ended without removing theirs (a kill, a crash): named after
@@ -286,8 +274,8 @@ struct Session::Commands {
     render::Image image(size.width, size.height);
     renderer.drawFrame(s.stage(), image);
     const std::filesystem::path path{std::string(file)};
-    if (!image.savePng(path))
-      fail("could not write " + std::string(file) + ": " + whyNotWritable(path));
+    if (platform::WriteResult written = image.savePng(path); !written)
+      fail("could not write " + std::string(file) + ": " + written.error);
   }
 
   void picture(std::string_view file) {
