@@ -196,8 +196,8 @@ wait "$game" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 echo "ok   the menu key quits ($(( ($(date +%s%N) - started) / 1000000 )) ms after the start)"
 
-# A damaged package: the player sees an empty game area, the maintainer reads why on standard
-# error.
+# A damaged package: the player sees an empty game area and a message box that says why, the
+# maintainer reads it on standard error; closing the box (its button, Return or Escape) quits.
 mkdir "$work/damaged"
 cp "$bin/dressup" "$work/damaged/"
 head -c -1 "$bin/Appli.pak" >"$work/damaged/Appli.pak"
@@ -206,5 +206,23 @@ damaged=$!
 pids+=("$damaged")
 wait_for 300 grep -q "the content did not load: .*Appli.pak: the package is damaged" \
   "$work/damaged.err" || fail "no reason for the damaged package: $(cat "$work/damaged.err")"
-kill "$damaged"
+notice_box() { xdotool search --onlyvisible --name "^Dress-up cannot start$" 2>/dev/null | head -n 1; }
+wait_for 300 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Dress-up cannot start\$' 2>/dev/null)\" ]" ||
+  fail "no message box tells the player why the game cannot start"
+box=$(notice_box)
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+wait_for 100 sh -c "! kill -0 $damaged 2>/dev/null" || fail "closing the message box did not quit"
+status=0
+wait "$damaged" || status=$?
+[ "$status" -eq 1 ] || fail "the game that could not start ended with status $status, not 1"
 echo "ok   a damaged package gives its reason: $(grep -m 1 "did not load" "$work/damaged.err")"
+echo "ok   its message box shows, and closing it quits with status 1"
+
+"${runner[@]}" "$work/damaged/dressup" >"$work/damaged.out" 2>"$work/damaged.err" &
+damaged=$!
+pids+=("$damaged")
+wait_for 300 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Dress-up cannot start\$' 2>/dev/null)\" ]" ||
+  fail "no message box on the second start"
+xdotool windowactivate --sync "$(notice_box)" key --clearmodifiers Escape
+wait_for 100 sh -c "! kill -0 $damaged 2>/dev/null" || fail "Escape in the message box did not quit"
+echo "ok   Escape in the message box quits as well"
