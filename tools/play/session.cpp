@@ -1,5 +1,8 @@
 #include "tools/play/session.h"
 
+#include <cctype>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -50,13 +53,25 @@ std::optional<double> parseNumber(std::string_view text) {
   return v;
 }
 
-std::optional<long long> parseInteger(std::string_view text) {
-  std::string s(text);
-  if (s.empty()) return std::nullopt;
-  char* end = nullptr;
-  long long v = std::strtoll(s.c_str(), &end, 0);  // decimal, or 0x hex
-  if (end != s.c_str() + s.size()) return std::nullopt;
-  return v;
+// A whole number in base 10 (a leading zero is no octal: `010` is ten); a key code may be written
+// in hex with a 0x prefix, as key codes are listed.
+std::optional<long long> parseInteger(std::string_view text, bool hexAllowed = false) {
+  const bool negative = text.starts_with('-');
+  std::string_view digits = negative ? text.substr(1) : text;
+  int base = 10;
+  if (hexAllowed && (digits.starts_with("0x") || digits.starts_with("0X"))) {
+    digits.remove_prefix(2);
+    base = 16;
+  }
+  if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0]))) return std::nullopt;
+  unsigned long long magnitude = 0;
+  const auto [end, ec] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  const unsigned long long limit = negative ? 1ULL << 63 : (1ULL << 63) - 1;
+  if (magnitude > limit) return std::nullopt;
+  if (negative) return magnitude == 1ULL << 63 ? INT64_MIN : -static_cast<long long>(magnitude);
+  return static_cast<long long>(magnitude);
 }
 
 bool isDescendantOrSelf(ViewRef v, ViewRef ancestor) {
@@ -355,7 +370,7 @@ struct Session::Commands {
       } else if (w[1] == "back") {
         loop.keyDown(display::keys::kBack);
       } else {
-        auto code = parseInteger(w[1]);
+        auto code = parseInteger(w[1], true);
         if (!code || *code < INT32_MIN || *code > INT32_MAX)
           return fail("key takes menu, back or a key code");
         loop.keyDown(static_cast<int>(*code));
