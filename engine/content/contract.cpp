@@ -13,9 +13,9 @@ using display::SymbolIndex;
 
 constexpr int kMaxRange = 10'000;  // names one range may expand to
 // What the whole contract may expand to: a child line joins every class of its block, so ranges
-// on both multiply. The game's own contract is far below both.
-constexpr long kMaxRules = 100'000;
-constexpr long kMaxExpandedBytes = 16L << 20;
+// on both multiply. The game's own contract expands to under 400 rules and 10 KB.
+constexpr long kMaxRules = 20'000;
+constexpr long kMaxExpandedBytes = 4L << 20;
 
 std::string at(const std::string& fileName, int line) {
   return fileName + ":" + std::to_string(line) + ": ";
