@@ -201,13 +201,17 @@ export async function serve({ folder, host = '127.0.0.1', port = 0, hold, onResp
       await handleRequest(request, response, opened);
     } catch (error) {
       const status = error instanceof Refusal ? error.status : 500;
-      console.error(`web/serve: ${request.method} ${JSON.stringify(request.url)}: ${status}: ${error.message}`);
-      if (response.headersSent) {
-        response.destroy();
-      } else {
-        response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8' });
-        response.end(`${http.STATUS_CODES[status] ?? 'error'}\n`);
-        onResponse?.({ pathname: request.url, status, encoding: '' });
+      console.error(`web/serve: ${request.method} ${JSON.stringify(request.url)}: ${status}: ${error?.message}`);
+      try {
+        if (response.headersSent) {
+          response.destroy();
+        } else {
+          response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8' });
+          response.end(`${http.STATUS_CODES[status] ?? 'error'}\n`);
+          onResponse?.({ pathname: request.url, status, encoding: '' });
+        }
+      } catch {
+        response.destroy(); // the answer itself failed: this connection ends, the server goes on
       }
     } finally {
       for (const handle of opened) await handle.close().catch(() => {});
