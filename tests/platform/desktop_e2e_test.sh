@@ -208,7 +208,7 @@ wait_for 300 grep -q "the content did not load: .*Appli.pak: the package is dama
   "$work/damaged.err" || fail "no reason for the damaged package: $(cat "$work/damaged.err")"
 notice_box() { xdotool search --onlyvisible --name "^Dress-up cannot start$" 2>/dev/null | head -n 1; }
 wait_for 300 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Dress-up cannot start\$' 2>/dev/null)\" ]" ||
-  fail "no message box tells the player why the game cannot start"
+  fail "no message box tells the player why the game cannot start: $(cat "$work/damaged.err")"
 box=$(notice_box)
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 wait_for 100 sh -c "! kill -0 $damaged 2>/dev/null" || fail "closing the message box did not quit"
@@ -226,3 +226,16 @@ wait_for 300 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Dress-up can
 xdotool windowactivate --sync "$(notice_box)" key --clearmodifiers Escape
 wait_for 100 sh -c "! kill -0 $damaged 2>/dev/null" || fail "Escape in the message box did not quit"
 echo "ok   Escape in the message box quits as well"
+
+# Ended another way while the box is open, the game closes the box with it.
+"${runner[@]}" "$work/damaged/dressup" >"$work/damaged.out" 2>"$work/damaged.err" &
+damaged=$!
+pids+=("$damaged")
+wait_for 300 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Dress-up cannot start\$' 2>/dev/null)\" ]" ||
+  fail "no message box on the third start"
+box_pid=$(pgrep -P "$damaged" | head -n 1)
+[ -n "$box_pid" ] || fail "the message box is no child of the game"
+kill -TERM "$damaged"
+wait_for 100 sh -c "! kill -0 $damaged 2>/dev/null" || fail "SIGTERM did not end the game under the notice"
+wait_for 50 sh -c "! kill -0 $box_pid 2>/dev/null" || fail "the message box outlived the game"
+echo "ok   a game ended under its message box closes the box"

@@ -378,8 +378,7 @@ bool Desktop::showNotice(std::string title, std::string text) {
   return false;
 #else
   if (impl_->notice) return false;
-  impl_->notice =
-      std::make_unique<NoticeBox>(impl_->window.get(), std::move(title), std::move(text));
+  impl_->notice = std::make_unique<NoticeBox>(std::move(title), std::move(text));
   return true;
 #endif
 }
