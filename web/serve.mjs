@@ -5,7 +5,8 @@
 //   - serve .wasm as application/wasm (browsers compile it while it arrives only then);
 //   - let browsers keep versioned names (name.<12 hex digits>.ext) for good, and ask again for
 //     anything else (the page, the service worker, the manifest and icons).
-// Only files inside the folder are served, and only of the types below.
+// Only regular files whose real path (links resolved) lies inside the folder are served, and only
+// of the types below; whatever a client sends, a failure is that request's alone.
 
 import fs from 'node:fs';
 import http from 'node:http';
