@@ -36,7 +36,20 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
   render::Renderer renderer(desktopRendererOptions(desktop->memoryForLooks()));
   platform::Services services = desktop->services();
   stage.setDiagnostics([&services](std::string_view line) { services.log.write(line); });
-  content::setLoadFailureSink(platform::sdl::stderrLines("dressup: the content did not load: "));
+  // The player sees why there is nothing to play; the maintainer reads it on standard error.
+  bool cannotPlay = false;
+  const auto toStderr = platform::sdl::stderrLines("dressup: the content did not load: ");
+  content::setLoadFailureSink([&](std::string_view reason) {
+    toStderr(reason);
+    cannotPlay = true;
+    desktop->showNotice("Dress-up cannot start",
+                        "The game's package did not load, so there is nothing to play:\n\n" +
+                            std::string(reason) +
+                            "\n\nInstalling the game again may help. Close this message to quit.");
+  });
+  struct SinkReset {
+    ~SinkReset() { content::setLoadFailureSink({}); }
+  } sinkReset;
   shell::Main shell(loop, services);
   // Between events, what a press may show next is rasterised ahead, so that the press draws
   // from the cache.
@@ -44,7 +57,8 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
     return renderer.warm(nextViews(stage), static_cast<double>(sliceMs));
   });
   if (hooks.afterPresent) desktop->setPresentHook([&] { hooks.afterPresent(stage, services); });
-  return desktop->run(loop, renderer, hooks.script);
+  const int status = desktop->run(loop, renderer, hooks.script);
+  return cannotPlay ? 1 : status;
 }
 
 }  // namespace dressup::app

@@ -5,11 +5,13 @@
 //   - serve .wasm as application/wasm (browsers compile it while it arrives only then);
 //   - let browsers keep versioned names (name.<12 hex digits>.ext) for good, and ask again for
 //     anything else (the page, the service worker, the manifest and icons).
-// Only files inside the folder are served, and only of the types below.
+// Only regular files whose real path (links resolved) lies inside the folder are served, and only
+// of the types below; whatever a client sends, a failure is that request's alone.
 
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import { pipeline } from 'node:stream/promises';
 import { fileURLToPath } from 'node:url';
 
 const mediaTypes = {
@@ -37,7 +39,8 @@ function acceptedEncodings(header) {
   return accepted;
 }
 
-// Resolves a request path to a file of the folder, or null.
+// Resolves a request path to a name inside the folder, or null. Only the text is checked here:
+// what the name turns out to be on disk is checked once it is open (see openInside).
 function fileFor(root, pathname) {
   let name;
   try {
@@ -48,17 +51,74 @@ function fileFor(root, pathname) {
   if (name.includes('\0')) return null;
   if (name.endsWith('/')) name += 'index.html';
   const file = path.resolve(root, '.' + path.posix.normalize('/' + name));
-  if (!file.startsWith(root + path.sep)) return null;
+  if (!isInside(root, file)) return null;
   return file;
+}
+
+function isInside(root, file) {
+  const relative = path.relative(root, file);
+  return relative !== '' && !relative.startsWith('..' + path.sep) && relative !== '..' && !path.isAbsolute(relative);
+}
+
+class Refusal extends Error {
+  constructor(status, reason) {
+    super(reason);
+    this.status = status;
+  }
+}
+
+const statusOfCode = { ENOENT: 404, ENOTDIR: 404, ELOOP: 404, ENAMETOOLONG: 404, EACCES: 403, EPERM: 403 };
+
+// Opens a regular file whose real path (links resolved) lies inside the folder; returns
+// { handle, stat } or throws a Refusal. The name is opened first and then compared with what its
+// real path names, so a link changed in between cannot slip an outside file through. Opening
+// without blocking keeps a FIFO from holding the request.
+async function openInside(root, file) {
+  let handle;
+  try {
+    handle = await fs.promises.open(file, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
+  } catch (error) {
+    throw new Refusal(statusOfCode[error.code] ?? 500, `${file}: ${error.code ?? error.message}`);
+  }
+  try {
+    const stat = await handle.stat();
+    if (!stat.isFile()) throw new Refusal(404, `${file}: not a regular file`);
+    const real = await fs.promises.realpath(file);
+    const named = await fs.promises.stat(real);
+    if (!isInside(root, real)) throw new Refusal(403, `${file}: leads outside the folder to ${real}`);
+    if (named.dev !== stat.dev || named.ino !== stat.ino) throw new Refusal(404, `${file}: changed while opened`);
+    return { handle, stat };
+  } catch (error) {
+    await handle.close().catch(() => {});
+    if (error instanceof Refusal) throw error;
+    throw new Refusal(statusOfCode[error.code] ?? 500, `${file}: ${error.code ?? error.message}`);
+  }
+}
+
+// The compressed sibling when there is a usable one; a missing or unusable sibling is no error.
+async function openSibling(root, file) {
+  try {
+    return await openInside(root, file);
+  } catch (error) {
+    if (error.status !== 404) console.error(`web/serve: skipping ${file}: ${error.message}`);
+    return null;
+  }
 }
 
 // Starts serving `folder` on `host`:`port` (0: any free port). `hold(pathname)` may return a
 // promise that the response waits for (tests use it to hold a file back); `onResponse` hears
 // each response's path, status and encoding. Resolves to { url, close }.
+// Whatever a request does, its failure ends that request alone: a status for it when nothing
+// has been sent yet, else its connection, and a line on standard error.
 export async function serve({ folder, host = '127.0.0.1', port = 0, hold, onResponse } = {}) {
   const root = fs.realpathSync(folder);
-  const server = http.createServer(async (request, response) => {
-    const { pathname } = new URL(request.url, 'http://localhost');
+  const handleRequest = async (request, response, opened) => {
+    let pathname;
+    try {
+      ({ pathname } = new URL(request.url, 'http://localhost'));
+    } catch {
+      throw new Refusal(400, `bad request target ${JSON.stringify(request.url)}`);
+    }
     const finish = (status, headers = {}, encoding = '') => {
       response.writeHead(status, headers);
       onResponse?.({ pathname, status, encoding });
@@ -70,30 +130,39 @@ export async function serve({ folder, host = '127.0.0.1', port = 0, hold, onResp
     }
     const file = fileFor(root, pathname);
     const type = file && mediaTypes[path.extname(file)];
-    let stat = null;
-    try {
-      stat = type ? fs.statSync(file) : null;
-    } catch {}
-    if (!stat?.isFile()) {
+    if (!type) {
       finish(404, { 'Content-Type': 'text/plain; charset=utf-8' });
       response.end('not found\n');
       return;
     }
+    const main = await openInside(root, file).catch((error) => {
+      if (error.status === 404) return null;
+      throw error;
+    });
+    if (!main) {
+      finish(404, { 'Content-Type': 'text/plain; charset=utf-8' });
+      response.end('not found\n');
+      return;
+    }
+    opened.push(main.handle);
     if (hold) await hold(pathname);
 
     const accepted = acceptedEncodings(request.headers['accept-encoding']);
-    let body = file;
+    let body = main;
     let encoding = '';
     if (type !== 'image/png') {
       for (const [name, extension] of [['br', '.br'], ['gzip', '.gz']]) {
-        if (accepted.has(name) && fs.existsSync(file + extension)) {
-          body = file + extension;
+        if (!accepted.has(name)) continue;
+        const sibling = await openSibling(root, file + extension);
+        if (sibling) {
+          opened.push(sibling.handle);
+          body = sibling;
           encoding = name;
           break;
         }
       }
     }
-    const bodyStat = fs.statSync(body);
+    const { stat } = main;
     const tag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}${encoding ? '-' + encoding : ''}"`;
     const headers = {
       'Content-Type': type,
@@ -108,13 +177,50 @@ export async function serve({ folder, host = '127.0.0.1', port = 0, hold, onResp
       response.end();
       return;
     }
-    headers['Content-Length'] = bodyStat.size;
+    headers['Content-Length'] = body.stat.size;
     finish(200, headers, encoding);
     if (request.method === 'HEAD') {
       response.end();
       return;
     }
-    fs.createReadStream(body).pipe(response);
+    // The stream owns its handle from here; exactly the bytes counted are sent, and a read
+    // error or a client gone ends this response alone.
+    opened.splice(opened.indexOf(body.handle), 1);
+    const stream = body.handle.createReadStream({ start: 0, end: Math.max(0, body.stat.size - 1) });
+    if (body.stat.size === 0) {
+      stream.destroy();
+      response.end();
+      return;
+    }
+    await pipeline(stream, response).catch((error) => {
+      if (error.code !== 'ERR_STREAM_PREMATURE_CLOSE') console.error(`web/serve: ${pathname}: ${error.message}`);
+    });
+  };
+  const server = http.createServer(async (request, response) => {
+    const opened = [];
+    try {
+      await handleRequest(request, response, opened);
+    } catch (error) {
+      const status = error instanceof Refusal ? error.status : 500;
+      console.error(`web/serve: ${request.method} ${JSON.stringify(request.url)}: ${status}: ${error?.message}`);
+      try {
+        if (response.headersSent) {
+          response.destroy();
+        } else {
+          response.writeHead(status, { 'Content-Type': 'text/plain; charset=utf-8' });
+          response.end(`${http.STATUS_CODES[status] ?? 'error'}\n`);
+          onResponse?.({ pathname: request.url, status, encoding: '' });
+        }
+      } catch {
+        response.destroy(); // the answer itself failed: this connection ends, the server goes on
+      }
+    } finally {
+      for (const handle of opened) await handle.close().catch(() => {});
+    }
+  });
+  server.on('clientError', (error, socket) => {
+    if (socket.writable && !socket.writableEnded) socket.end('HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n');
+    else socket.destroy();
   });
   await new Promise((resolve, reject) => {
     server.once('error', reject);

@@ -12,6 +12,10 @@ using display::Library;
 using display::SymbolIndex;
 
 constexpr int kMaxRange = 10'000;  // names one range may expand to
+// What the whole contract may expand to: a child line joins every class of its block, so ranges
+// on both multiply. The game's own contract expands to under 400 rules and 10 KB.
+constexpr long kMaxRules = 20'000;
+constexpr long kMaxExpandedBytes = 4L << 20;
 
 std::string at(const std::string& fileName, int line) {
   return fileName + ":" + std::to_string(line) + ": ";
@@ -95,11 +99,12 @@ std::string expand(std::string_view word, const std::vector<Range>& ranges, long
   return out;
 }
 
-// One contract line, its ranges expanded: every range on the line runs together.
-std::optional<std::string> expandLine(const std::vector<std::string_view>& words,
-                                      std::vector<std::vector<std::string>>& lines) {
-  std::vector<std::vector<Range>> ranges(words.size());
-  long count = -1;
+// The ranges of one contract line and how many lines they expand it to: every range on the line
+// runs together.
+std::optional<std::string> findLineRanges(const std::vector<std::string_view>& words,
+                                          std::vector<std::vector<Range>>& ranges, long& count) {
+  ranges.assign(words.size(), {});
+  count = -1;
   for (size_t w = 0; w < words.size(); ++w) {
     if (auto error = findRanges(words[w], ranges[w])) return error;
     for (const Range& r : ranges[w]) {
@@ -112,12 +117,17 @@ std::optional<std::string> expandLine(const std::vector<std::string_view>& words
     }
   }
   if (count < 0) count = 1;
+  return std::nullopt;
+}
+
+void expandLine(const std::vector<std::string_view>& words,
+                const std::vector<std::vector<Range>>& ranges, long count,
+                std::vector<std::vector<std::string>>& lines) {
   for (long i = 0; i < count; ++i) {
     std::vector<std::string> line;
     for (size_t w = 0; w < words.size(); ++w) line.push_back(expand(words[w], ranges[w], i));
     lines.push_back(std::move(line));
   }
-  return std::nullopt;
 }
 
 struct Attributes {
@@ -190,10 +200,12 @@ class Parser {
       text = text.substr(0, hash);
     }
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+    if (tooLarge_) return;
     const std::vector<std::string_view> words = splitWords(text);
     if (words.empty()) return;
-    std::vector<std::vector<std::string>> lines;
-    if (auto error = expandLine(words, lines)) return fail(number, *error);
+    std::vector<std::vector<Range>> ranges;
+    long count = 0;
+    if (auto error = findLineRanges(words, ranges, count)) return fail(number, *error);
     const std::string_view keyword = words[0];
     if (keyword == "class") {
       open_.clear();
@@ -203,6 +215,9 @@ class Parser {
       return fail(number, "unknown statement '" + std::string(keyword) +
                               "' (root, sound, bytes, class or child)");
     }
+    if (!withinBounds(number, keyword, count, static_cast<long>(text.size()))) return;
+    std::vector<std::vector<std::string>> lines;
+    expandLine(words, ranges, count, lines);
     for (const auto& expanded : lines) {
       if (!statement(number, expanded)) return;
     }
@@ -217,6 +232,32 @@ class Parser {
   void fail(int line, const std::string& what) {
     errors_.push_back(at(contract_.fileName, line) + what);
     failed_ = true;
+  }
+
+  // Counts what the line adds once expanded; past the bounds the line is refused and the rest of
+  // the text is not read, so no input can make the parser hold more than the bounds.
+  bool withinBounds(int number, std::string_view keyword, long count, long lineBytes) {
+    const long copies =
+        keyword == "child" ? count * std::max<long>(1, static_cast<long>(open_.size())) : count;
+    rules_ += copies;
+    expandedBytes_ += copies * lineBytes;
+    std::string what;
+    if (rules_ > kMaxRules) {
+      what = "the contract expands past " + std::to_string(kMaxRules) + " rules";
+    } else if (expandedBytes_ > kMaxExpandedBytes) {
+      what = "the contract expands past " + std::to_string(kMaxExpandedBytes >> 20) + " MiB";
+    } else {
+      return true;
+    }
+    if (keyword == "child" && open_.size() > 1) {
+      what += " (" + std::to_string(count) + " lines in each of " + std::to_string(open_.size()) +
+              " classes)";
+    } else if (count > 1) {
+      what += " (" + std::to_string(count) + " lines)";
+    }
+    fail(number, what + "; it is not read further");
+    tooLarge_ = true;
+    return false;
   }
 
   bool statement(int number, const std::vector<std::string>& words) {
@@ -277,6 +318,9 @@ class Parser {
   std::vector<size_t> open_;  // the blocks that child lines join: one class line, expanded
   bool inBlock_ = false;      // a class line came before (even one with an error)
   bool failed_ = false;
+  bool tooLarge_ = false;
+  long rules_ = 0;          // class and child rules once expanded
+  long expandedBytes_ = 0;  // the text they are expanded from, counted once per rule
 };
 
 class Checker {

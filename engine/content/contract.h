@@ -26,7 +26,9 @@
 // Names may carry one numeric range in braces, expanded with the zero padding of the bounds:
 // `tops{01..30}` is tops01 .. tops30, `item{1..12}` is item1 .. item12. Every range on one line
 // runs together, so `child tops{01..30} class=top_{01..30}` is thirty lines, tops01 with top_01 and
-// so on; a range on a class line repeats the whole block for each class.
+// so on; a range on a class line repeats the whole block for each class. Expanded, a contract holds
+// at most 20,000 class and child rules and 4 MiB of their text: the line that passes either
+// is an error, and nothing after it is read.
 //
 // Errors and breaches read `FILE:LINE: what is wrong`, one each, all of them.
 

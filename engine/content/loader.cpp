@@ -1,11 +1,14 @@
 #include "engine/content/loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include "engine/content/limits.h"
@@ -48,17 +51,30 @@ LoadFailureSink setLoadFailureSink(LoadFailureSink sink) {
 }
 
 LoadResult readPackageFile(const std::filesystem::path& path, const LoadOptions& options) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (ec) return failure(path, ec.message());
-  if (!std::filesystem::is_regular_file(status)) return failure(path, "not a regular file");
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return failure(path, std::strerror(errno));
+  // Opened without blocking, so that a FIFO in its place cannot hold the game; what is checked is
+  // the file that was opened.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return failure(path, std::strerror(errno));
+  File file(::fdopen(fd, "rb"));
+  if (!file) {
+    const int err = errno;
+    ::close(fd);
+    return failure(path, std::strerror(err));
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return failure(path, std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return failure(path, "not a regular file");
+  // A file known to be too large is refused before any of it is read.
+  if (static_cast<uintmax_t>(info.st_size) > kMaxPackageBytes) {
+    return failure(path, "it is " + std::to_string(info.st_size) +
+                             " bytes, larger than the limit of " +
+                             std::to_string(kMaxPackageBytes) + " bytes");
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
   // Read to the end rather than trusting the size: a file may change while it is read.
   std::vector<uint8_t> bytes;
-  uintmax_t expected = std::filesystem::file_size(path, ec);
-  if (ec) expected = 0;
+  const uintmax_t expected = static_cast<uintmax_t>(info.st_size);
   size_t chunk = static_cast<size_t>(std::min<uintmax_t>(expected, kMaxPackageBytes)) + 1;
   for (;;) {
     const size_t had = bytes.size();

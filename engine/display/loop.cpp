@@ -92,6 +92,29 @@ struct EventLoop::Impl {
     return *displayBase + static_cast<TimeMs>(std::llround(frame * 1000.0 / fps));
   }
 
+  // The last display tick due at or before `limit`.
+  int64_t lastFrameBy(TimeMs limit) const {
+    int64_t k =
+        static_cast<int64_t>(std::floor(static_cast<double>(limit - *displayBase) * fps / 1000.0));
+    while (*displayBase + static_cast<TimeMs>(std::llround((k + 1) * 1000.0 / fps)) <= limit) ++k;
+    while (k >= frame && *displayBase + static_cast<TimeMs>(std::llround(k * 1000.0 / fps)) > limit)
+      --k;
+    return k;
+  }
+
+  // Whole loops of ticks that change nothing but looks end where they began, so a long advance
+  // passes over them instead of running each: the ticks due up to `limit` less a remainder that
+  // runs as usual. Short runs are not worth the look at the tree.
+  void skipWholeLoops(TimeMs limit) {
+    constexpr int64_t kWorthALook = 256;
+    if (!displayBase || displayDue() > limit) return;
+    const int64_t due = lastFrameBy(limit) - frame + 1;
+    if (due < kWorthALook) return;
+    const std::optional<int64_t> loop = stage.loopTicks();
+    if (!loop || due < *loop) return;
+    frame += due / *loop * *loop;
+  }
+
   // The first tick comes one period after something starts playing; none while nothing plays.
   void syncDisplay() {
     if (!stage.anyPlaying()) {
@@ -220,6 +243,8 @@ void EventLoop::advanceTo(TimeMs time) {
     for (auto& t : l.timers) {
       if (t.running && t.due <= time && (!next || t.due < next->due)) next = &t;
     }
+    // A tick due with a timer comes after it.
+    l.skipWholeLoops(next ? std::min(time, next->due - 1) : time);
     bool display = l.displayBase && l.displayDue() <= time && (!next || l.displayDue() < next->due);
     if (display) {
       l.now = l.displayDue();

@@ -216,6 +216,9 @@ class Stage {
   // One display tick: every playing view (in tree order, as found at the start of the tick) moves
   // to its next state, wrapping from the last to 1, and runs that state's script.
   void tick();
+  // How many ticks bring every playing view back to where it is, when ticking changes nothing but
+  // looks (no arrival script, no child made or removed); nullopt otherwise, or when nothing plays.
+  std::optional<int64_t> loopTicks() const;
 
   // Changes whenever something that shows on screen changes; the renderer and loop compare it.
   uint64_t revision() const;

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/display/stage.h"
 #include "engine/display/stage_impl.h"
@@ -230,6 +235,44 @@ void Stage::tick() {
     s.moveToState(id, v->state % v->stateCount() + 1, false);
   }
   if (s.callbackDepth == 0) s.collect();
+}
+
+std::optional<int64_t> Stage::loopTicks() const {
+  const Impl& s = *impl_;
+  if (s.moving == 0 || s.tearingDown) return std::nullopt;
+  // Whether ticking the view only changes what it looks like: no script hears its arrivals, and
+  // every state places the same children (by name and symbol), so none is made or removed.
+  const auto loopsOnlyItsLook = [&s](const View& v) {
+    if (v.behaviour || !v.symbol) return false;
+    std::vector<std::pair<std::string_view, SymbolIndex>> placed;
+    for (ViewId c : v.children) {
+      const View& child = *s.get(c);
+      if (child.placed) placed.emplace_back(child.name, child.symbolIndex);
+    }
+    for (const StateDef& state : v.symbol->states) {
+      if (state.children.size() != placed.size()) return false;
+      for (size_t i = 0; i < placed.size(); ++i) {
+        if (state.children[i].name != placed[i].first ||
+            state.children[i].symbol != placed[i].second)
+          return false;
+      }
+    }
+    return true;
+  };
+  constexpr int64_t kLongestLoop = int64_t{1} << 20;
+  int64_t ticks = 1;
+  std::vector<ViewId> pending{s.root};
+  while (!pending.empty()) {
+    const View& v = *s.get(pending.back());
+    pending.pop_back();
+    if (v.moves()) {
+      if (!loopsOnlyItsLook(v)) return std::nullopt;
+      ticks = std::lcm(ticks, static_cast<int64_t>(v.stateCount()));
+      if (ticks > kLongestLoop) return std::nullopt;
+    }
+    pending.insert(pending.end(), v.children.begin(), v.children.end());
+  }
+  return ticks;
 }
 
 }  // namespace dressup::display

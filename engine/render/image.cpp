@@ -75,9 +75,4 @@ display::Rgba Image::pixel(int x, int y) const {
           platform::unpremultiplied(argb & 0xff, a), a};
 }
 
-bool Image::savePng(const std::filesystem::path& path) const {
-  if (!impl_ || width() == 0) return false;
-  return writePng(view(), path);
-}
-
 }  // namespace dressup::render

@@ -2,19 +2,15 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/pixels.h"
 
 namespace dressup::render {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 struct PngWrite {
   png_structp png = nullptr;
@@ -28,6 +24,11 @@ uint32_t pixelAt(const platform::ImageView& image, int x, int y) {
   return p;
 }
 
+void appendBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto& out = *static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out.insert(out.end(), data, data + size);
+}
+
 bool opaque(const platform::ImageView& image) {
   for (int y = 0; y < image.height; ++y)
     for (int x = 0; x < image.width; ++x)
@@ -37,22 +38,23 @@ bool opaque(const platform::ImageView& image) {
 
 }  // namespace
 
-bool writePng(const platform::ImageView& image, const std::filesystem::path& path) {
-  if (!image.pixels || image.width <= 0 || image.height <= 0) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
+std::vector<uint8_t> encodePng(const platform::ImageView& image) {
+  if (!image.pixels || image.width <= 0 || image.height <= 0) return {};
+  // On the heap: the pointer does not change between setjmp and a longjmp, what it holds may.
+  const auto encoded = std::make_unique<std::vector<uint8_t>>();
   const bool rgb = opaque(image);
   const int channels = rgb ? 3 : 4;
   std::vector<png_byte> row(static_cast<size_t>(image.width) * channels);
 
   PngWrite w;
   w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!w.png) return false;
+  if (!w.png) return {};
   w.info = png_create_info_struct(w.png);
-  if (!w.info) return false;
-  // libpng reports errors by longjmp; nothing with a destructor is created past this point.
-  if (setjmp(png_jmpbuf(w.png))) return false;
-  png_init_io(w.png, file.get());
+  if (!w.info) return {};
+  // libpng reports errors by longjmp; nothing with a destructor is created past this point. The
+  // sink only grows a vector made before it.
+  if (setjmp(png_jmpbuf(w.png))) return {};
+  png_set_write_fn(w.png, encoded.get(), appendBytes, nullptr);
   png_set_IHDR(w.png, w.info, image.width, image.height, 8,
                rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -77,7 +79,7 @@ bool writePng(const platform::ImageView& image, const std::filesystem::path& pat
     png_write_row(w.png, row.data());
   }
   png_write_end(w.png, nullptr);
-  return std::fflush(file.get()) == 0;
+  return std::move(*encoded);
 }
 
 }  // namespace dressup::render

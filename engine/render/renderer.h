@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/display/stage.h"
+#include "engine/platform/files/file_writer.h"
 #include "engine/platform/services.h"
 
 namespace dressup::render {
@@ -36,7 +37,8 @@ class Image {
   uint8_t* pixels();
   platform::ImageView view() const;
   display::Rgba pixel(int x, int y) const;  // un-premultiplied
-  bool savePng(const std::filesystem::path& path) const;
+  // Through the whole-or-nothing writer; not in the browser build.
+  platform::WriteResult savePng(const std::filesystem::path& path) const;
   // Tells this image from any other, even one whose pixels took a freed one's memory.
   uint64_t serial() const;
 

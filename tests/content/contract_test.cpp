@@ -106,6 +106,34 @@ TEST(Contract, ParseErrorsNameTheirLine) {
   }
 }
 
+// Ranges on a class line and on its children multiply; the expanded contract is bounded, and the
+// line that passes the bound is named, whatever the input.
+TEST(Contract, ExpansionIsBoundedAndTheLineThatPassesItNamed) {
+  std::string threeLines = "class C{1..200}\n";
+  for (int i = 0; i < 3; ++i) threeLines += "  child a" + std::to_string(i) + "_{1..50}\n";
+  threeLines += "hat\n";  // not read: the text stops counting once it is too large
+  const std::string longNames = "class C\n  child k{1..10000} class=" + std::string(2000, 'x');
+  const ParseError cases[] = {
+      {"class C{1..5000}\n  child k{1..5000}\n",
+       {"c.txt:2: the contract expands past 20000 rules (5000 lines in each of 5000 classes); "
+        "it is not read further"}},
+      {threeLines.c_str(),
+       {"c.txt:3: the contract expands past 20000 rules (50 lines in each of 200 classes); it "
+        "is not read further"}},
+      {longNames.c_str(),
+       {"c.txt:2: the contract expands past 4 MiB (10000 lines); it is not read further"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> errors;
+    EXPECT_FALSE(parseContract(c.text, "c.txt", errors)) << c.text;
+    EXPECT_THAT(errors, ElementsAreArray(c.errors));
+  }
+  // Just below the bound is a contract.
+  std::vector<std::string> errors;
+  EXPECT_TRUE(parseContract("class C{1..199}\n  child k{1..99}\n", "c.txt", errors));
+  EXPECT_THAT(errors, ElementsAre());
+}
+
 struct Breach {
   const char* contract;
   std::vector<std::string> breaches;

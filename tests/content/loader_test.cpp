@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -83,6 +89,9 @@ TEST_F(LoaderTest, BytesLoadAsALaterEvent) {
 
 TEST_F(LoaderTest, BadFilesFailAsALaterEvent) {
   std::vector<uint8_t> good = fx::pack(fx::scenePackage());
+  const fs::path huge = write("huge.pak", {});
+  fs::resize_file(huge, uintmax_t{3} << 30);  // sparse: no room taken
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.pak").c_str(), 0644), 0);
   const struct {
     const char* name;
     fs::path path;
@@ -90,6 +99,8 @@ TEST_F(LoaderTest, BadFilesFailAsALaterEvent) {
   } cases[] = {
       {"missing", dir_ / "nothing.pak", "No such file or directory"},
       {"a folder", dir_, "not a regular file"},
+      {"a FIFO", dir_ / "pipe.pak", "not a regular file"},
+      {"too large", huge, "it is 3221225472 bytes, larger than the limit of 268435456 bytes"},
       {"empty", write("empty.pak", {}), "the package is empty"},
       {"truncated", write("cut.pak", {good.begin(), good.begin() + good.size() / 2}),
        "the package is damaged"},
@@ -106,6 +117,26 @@ TEST_F(LoaderTest, BadFilesFailAsALaterEvent) {
     EXPECT_NE(outcome.error->find(c.path.string()), std::string::npos) << *outcome.error;
     EXPECT_NE(outcome.error->find(c.reason), std::string::npos) << *outcome.error;
   }
+}
+
+// A file known to be too large costs no memory: it is refused by its size.
+TEST_F(LoaderTest, ATooLargeFileIsRefusedBeforeItIsRead) {
+  const fs::path huge = write("huge.pak", {});
+  fs::resize_file(huge, uintmax_t{3} << 30);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const LoadResult result = readPackageFile(huge);
+    ::getrusage(RUSAGE_SELF, &after);
+    const long grewKb = after.ru_maxrss - before.ru_maxrss;
+    std::fprintf(stderr, "peak memory grew by %ld kB\n", grewKb);
+    ::_exit(!result && grewKb < 16 * 1024 ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(LoaderTest, BadBytesFailAsALaterEvent) {

@@ -175,6 +175,56 @@ TEST_F(Loop, ALoopThatNeverChangesIsLookedAheadOnlySoFar) {
   EXPECT_LE(*due, 10000);
 }
 
+// Views that loop through their looks alone come back to where they were after whole loops, so a
+// long advance passes over those: what timers see and where the views end are the same as when
+// every tick runs (a script on the view makes it run every tick), the redraws far fewer.
+TEST(LoopSkipping, AnHourOfLoopsEndsAsWhenEveryTickRuns) {
+  LibraryBuilder b;
+  const SymbolIndex dot = b.box("dot", 2, 2);
+  // Three looks, each placing the same child elsewhere; and a two-look view beside it.
+  const SymbolIndex three =
+      b.view("three", {state(look({rect(0, 0, 1, 1)}), {place("d", dot, 0)}),
+                       state(look({rect(0, 0, 2, 2)}), {place("d", dot, 5)}),
+                       state(look({rect(0, 0, 3, 3)}), {place("d", dot, 9)})});
+  const SymbolIndex two =
+      b.view("two", {state(look({rect(0, 0, 1, 1)})), state(look({rect(0, 0, 4, 4)}))});
+  const LibraryPtr lib = b.done();
+  struct Run {
+    std::vector<std::string> seen;
+    int redraws = 0;
+    int scripts = 0;
+    std::string end;
+  };
+  const auto run = [&](bool scripted) {
+    Run r;
+    Stage stage;
+    EventLoop loop(stage);
+    if (scripted) bind(stage, "two", [&](ViewRef, int) { ++r.scripts; });
+    loop.setRedrawHook([&] { ++r.redraws; });
+    ViewRef a = stage.instantiate(lib, three, stage.root());
+    ViewRef c = stage.instantiate(lib, two, stage.root());
+    // 40 s is 960 ticks at 24 a second: a tick falls due with each timer tick, and comes after it.
+    const TimerId timer = loop.createTimer(40'000, 0, [&] {
+      r.seen.push_back(std::to_string(loop.now()) + ":" + std::to_string(a.state()) + "," +
+                       std::to_string(c.state()));
+    });
+    loop.startTimer(timer);
+    loop.advanceTo(10'000);
+    loop.advanceTo(3'600'000 + 10'000 + 17);
+    r.end = std::to_string(a.state()) + "," + std::to_string(c.state()) + " at " +
+            std::to_string(loop.now()) + ", next " +
+            std::to_string(loop.nextDueTime().value_or(-1));
+    return r;
+  };
+  const Run skipping = run(false), everyTick = run(true);
+  EXPECT_EQ(skipping.seen, everyTick.seen);
+  EXPECT_EQ(skipping.end, everyTick.end);
+  EXPECT_EQ(skipping.seen.size(), 90u);
+  EXPECT_GT(everyTick.scripts, 86'000);
+  EXPECT_GT(everyTick.redraws, 86'000);
+  EXPECT_LT(skipping.redraws, 90 * 300);
+}
+
 TEST_F(Loop, InputIsOneEventEachAndRedrawsOnlyWhatChanged) {
   int redraws = 0;
   loop.setRedrawHook([&] { ++redraws; });

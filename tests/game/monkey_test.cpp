@@ -165,9 +165,27 @@ TEST_F(GameTest, PlayDriverSaysWhyACommandFailed) {
   ok("press main_menu/tops02");
   EXPECT_THAT(run("click main_menu/tops01"),
               ElementsAre(::testing::StartsWith("error: the press went to main_menu/tops02")));
+  // Whole numbers are decimal: a leading zero is no octal, and 0x is for key codes alone.
+  const struct {
+    const char* command;
+    display::TimeMs advanced;  // -1: refused
+  } numbers[] = {{"advance 010", 10}, {"advance 0", 0},   {"advance 0x10", -1},
+                 {"advance 08", 8},   {"advance +5", -1}, {"advance 1e3", -1}};
+  for (const auto& n : numbers) {
+    const display::TimeMs before = session().loop().now();
+    const std::vector<std::string> out = run(n.command);
+    if (n.advanced < 0) {
+      EXPECT_THAT(out, ElementsAre(::testing::StartsWith("error: advance takes"))) << n.command;
+    } else {
+      EXPECT_THAT(out, ElementsAre()) << n.command;
+      EXPECT_EQ(session().loop().now() - before, n.advanced) << n.command;
+    }
+  }
+  EXPECT_THAT(run("key 0x40000003"), ElementsAre());
+  EXPECT_THAT(run("key 013"), ElementsAre());
   EXPECT_THAT(run("shot /nonexistent/folder/x.png"),
-              ElementsAre("error: could not write /nonexistent/folder/x.png: no folder "
-                          "/nonexistent/folder"));
+              ElementsAre("error: could not write /nonexistent/folder/x.png: cannot create a "
+                          "file in /nonexistent/folder: No such file or directory"));
 }
 
 TEST(PlayDriver, SaysWhyTheContentDidNotLoad) {

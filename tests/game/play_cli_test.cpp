@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,8 +27,9 @@ std::vector<std::string> runPlay(const std::string& options, const std::string& 
                ("dressup-play-cli-" + std::to_string(getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
   std::ofstream(input) << script;
-  std::string command =
-      std::string(DRESSUP_TEST_PLAY) + " " + options + " < " + input.string() + " 2>/dev/null";
+  // A hung `play` fails its test instead of holding the suite.
+  std::string command = "timeout -s KILL 120 " + std::string(DRESSUP_TEST_PLAY) + " " + options +
+                        " < " + input.string() + " 2>/dev/null";
   std::vector<std::string> lines;
   FILE* out = popen(command.c_str(), "r");
   if (!out) return lines;
@@ -106,6 +113,59 @@ TEST(PlayProgram, RunsAScriptOnTheRealGame) {
 TEST(PlayProgram, RefusesBadOptions) {
   EXPECT_TRUE(runPlay("--screen 12", "app\n").empty());
   EXPECT_TRUE(runPlay("--probe maybe", "app\n").empty());
+}
+
+// A shot is written whole or not at all: a FIFO or a device is refused at once, and a `play`
+// killed while it writes leaves the earlier shot as it was.
+TEST(PlayProgram, ShotsAreWholeOrNothing) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("dressup-play-shot-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string options = "--content " DRESSUP_TEST_APPLI_PAK " --screen 960x544";
+  const std::filesystem::path fifo = folder / "pipe.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  // With nothing reading the pipe, a write into it would block for ever.
+  for (const std::string& target : {fifo.string(), std::string("/dev/null")}) {
+    const std::vector<std::string> lines = runPlay(options, "shot " + target + "\n");
+    ASSERT_EQ(lines.size(), 1u) << target;
+    EXPECT_TRUE(startsWith(lines[0], "error: could not write " + target + ": ")) << lines[0];
+    EXPECT_NE(lines[0].find("not a regular file"), std::string::npos) << lines[0];
+  }
+
+  const std::filesystem::path shot = folder / "shot.png";
+  ASSERT_EQ(runPlay(options, "shot " + shot.string() + "\n"), std::vector<std::string>{});
+  const auto bytesOf = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  const std::string good = bytesOf(shot);
+  ASSERT_GT(good.size(), 1000u);
+  std::string script;
+  for (int i = 0; i < 400; ++i) script += "shot " + shot.string() + "\n";
+  const std::filesystem::path input = folder / "script.txt";
+  std::ofstream(input) << script;
+  std::mt19937 random(11);
+  for (int kill = 0; kill < 20; ++kill) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int in = ::open(input.c_str(), O_RDONLY);
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (in < 0 || null < 0) ::_exit(126);
+      ::dup2(in, STDIN_FILENO);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::execl(DRESSUP_TEST_PLAY, "play", "--content", DRESSUP_TEST_APPLI_PAK, "--screen", "960x544",
+              nullptr);
+      ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Past the start-up, into the shots.
+    ::usleep(std::uniform_int_distribution<useconds_t>(300'000, 900'000)(random));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_EQ(bytesOf(shot), good) << "kill " << kill;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

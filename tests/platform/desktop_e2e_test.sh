@@ -221,8 +221,8 @@ echo "ok   picture saved through zenity: $info, $differing pixels differ from th
 # The menu key quits at once.
 quit_with_menu_key
 
-# A damaged package: the player sees an empty game area, the maintainer reads why on standard
-# error.
+# A damaged package: the player sees an empty game area and a message box that says why, the
+# maintainer reads it on standard error; closing the box (its button, Return or Escape) quits.
 mkdir "$work/damaged"
 cp "$bin/dressup" "$work/damaged/"
 head -c -1 "$bin/Appli.pak" >"$work/damaged/Appli.pak"
@@ -231,5 +231,36 @@ damaged=$!
 pids+=("$damaged")
 wait_for 300 grep -q "the content did not load: .*Appli.pak: the package is damaged" \
   "$work/damaged.err" || fail "no reason for the damaged package: $(cat "$work/damaged.err")"
-kill "$damaged"
+notice_box() { xdotool search --onlyvisible --name "^Dress-up cannot start$" 2>/dev/null | head -n 1; }
+wait_for 300 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Dress-up cannot start\$' 2>/dev/null)\" ]" ||
+  fail "no message box tells the player why the game cannot start: $(cat "$work/damaged.err")"
+box=$(notice_box)
+xdotool windowactivate --sync "$box" key --clearmodifiers Return
+wait_for 100 sh -c "! kill -0 $damaged 2>/dev/null" || fail "closing the message box did not quit"
+status=0
+wait "$damaged" || status=$?
+[ "$status" -eq 1 ] || fail "the game that could not start ended with status $status, not 1"
 echo "ok   a damaged package gives its reason: $(grep -m 1 "did not load" "$work/damaged.err")"
+echo "ok   its message box shows, and closing it quits with status 1"
+
+"${runner[@]}" "$work/damaged/dressup" >"$work/damaged.out" 2>"$work/damaged.err" &
+damaged=$!
+pids+=("$damaged")
+wait_for 300 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Dress-up cannot start\$' 2>/dev/null)\" ]" ||
+  fail "no message box on the second start"
+xdotool windowactivate --sync "$(notice_box)" key --clearmodifiers Escape
+wait_for 100 sh -c "! kill -0 $damaged 2>/dev/null" || fail "Escape in the message box did not quit"
+echo "ok   Escape in the message box quits as well"
+
+# Ended another way while the box is open, the game closes the box with it.
+"${runner[@]}" "$work/damaged/dressup" >"$work/damaged.out" 2>"$work/damaged.err" &
+damaged=$!
+pids+=("$damaged")
+wait_for 300 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Dress-up cannot start\$' 2>/dev/null)\" ]" ||
+  fail "no message box on the third start"
+box_pid=$(pgrep -P "$damaged" | head -n 1)
+[ -n "$box_pid" ] || fail "the message box is no child of the game"
+kill -TERM "$damaged"
+wait_for 100 sh -c "! kill -0 $damaged 2>/dev/null" || fail "SIGTERM did not end the game under the notice"
+wait_for 50 sh -c "! kill -0 $box_pid 2>/dev/null" || fail "the message box outlived the game"
+echo "ok   a game ended under its message box closes the box"

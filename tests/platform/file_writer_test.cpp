@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -197,6 +200,96 @@ TEST_F(FileWriterTest, WritesInPlaceWhereTheFolderIsReadOnly) {
   ASSERT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(read(shared / "a.jpg"), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(listing(), (std::set<std::string>{"shared", "shared/a.jpg"}));
+}
+
+// A change of owner clears the set-id bits, so the mode is set after the owner.
+TEST_F(FileWriterTest, ReplacingKeepsTheSetIdBits) {
+  put(folder_ / "tool", "old");
+  ASSERT_EQ(::chmod((folder_ / "tool").c_str(), 06755), 0);
+  ASSERT_TRUE(writeFileAtomically(folder_ / "tool", std::vector<uint8_t>{1, 2}));
+  struct stat info {};
+  ASSERT_EQ(::stat((folder_ / "tool").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 06755u);
+}
+
+// Another program creates the file while a save of a new one is under way: its file stays, with
+// its mode, and the save says why it did not happen.
+TEST_F(FileWriterTest, AFileThatAppearsMeanwhileIsNeverReplaced) {
+  const fs::path target = folder_ / "a.jpg";
+  const std::vector<uint8_t> ours(1 << 18, 'n');
+  const mode_t old = ::umask(022);
+  std::mt19937 random(27);
+  int raced = 0, refused = 0;
+  for (int round = 0; round < 150; ++round) {
+    ::unlink(target.c_str());
+    const pid_t other = ::fork();
+    if (other == 0) {
+      ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+      const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      ::_exit(fd >= 0 ? 0 : 1);
+    }
+    ASSERT_GT(other, 0);
+    (void)random();
+    const WriteResult r = writeFileAtomically(target, ours);
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    const bool theirs = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    if (theirs && r) {
+      // Only a file the writer saw before it began may be replaced, and it keeps its mode.
+      ++raced;
+      EXPECT_EQ(info.st_mode & 0777, 0600u) << "round " << round << ": their file was replaced";
+    }
+    if (!r) {
+      ++refused;
+      EXPECT_NE(r.error.find("appeared while it was being saved"), std::string::npos) << r.error;
+      EXPECT_EQ(info.st_size, 0) << "round " << round;
+    }
+  }
+  ::umask(old);
+  EXPECT_GT(refused, 0) << "the race was never met (" << raced << " replaced after a look)";
+  EXPECT_EQ(listing(), std::set<std::string>{"a.jpg"});
+}
+
+// Saves into a read-only folder, killed at any moment, never leave new bytes followed by old
+// ones; a finished one says it was written in place.
+TEST_F(FileWriterTest, WritingInPlaceNeverMixesNewAndOldBytes) {
+  const fs::path shared = folder_ / "shared";
+  fs::create_directory(shared);
+  put(shared / "a.jpg", "old");
+  const bool root = ::geteuid() == 0;
+  const uid_t user = root ? 65534 : ::geteuid();
+  if (root) {
+    ASSERT_EQ(::chown((shared / "a.jpg").c_str(), user, user), 0);
+    fs::permissions(folder_, fs::perms(0755));
+  }
+  fs::permissions(shared, fs::perms(0555));
+  // Saves alternate between a long picture of one byte and a short one of another.
+  const std::vector<uint8_t> longer(4 << 20, 'o'), shorter(1 << 20, 'n');
+  std::mt19937 random(5);
+  for (int kill = 0; kill < 30; ++kill) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (root && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(3);
+      for (int i = 0;; ++i) {
+        const WriteResult r = writeFileAtomically(shared / "a.jpg", i % 2 ? shorter : longer);
+        if (!r || !r.inPlace) ::_exit(1);
+      }
+    }
+    ASSERT_GT(child, 0);
+    ::usleep(std::uniform_int_distribution<useconds_t>(1000, 30000)(random));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_FALSE(WIFEXITED(status)) << "a save failed or was not in place";
+    const std::vector<uint8_t> now = read(shared / "a.jpg");
+    if (now.empty()) continue;
+    const auto other = std::find_if(now.begin(), now.end(), [&](uint8_t b) { return b != now[0]; });
+    ASSERT_TRUE(other == now.end()) << "kill " << kill << ": " << (other - now.begin()) << " '"
+                                    << now[0] << "' then '" << *other << "'";
+  }
+  fs::permissions(shared, fs::perms(0755));
 }
 
 }  // namespace

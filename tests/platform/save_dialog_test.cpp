@@ -117,6 +117,17 @@ TEST_F(SaveDialogTest, ZenityGetsTheNameAsOneArgumentAndTheFileIsWrittenThere) {
   EXPECT_EQ(read(target), picture_);
 }
 
+TEST_F(SaveDialogTest, AnAnswerEndingInCrLfNamesTheFileWithoutTheCr) {
+  install("zenity");
+  const fs::path target = root_ / "pictures" / "a.jpg";
+  ::setenv("FAKE_DIALOG_ANSWER", (target.string() + "\r").c_str(), 1);
+  ChildSaveDialogs dialogs;
+  dialogs.create()->open(picture_, "a.jpg");
+  waitUntilClosed(dialogs);
+  EXPECT_EQ(read(target), picture_);
+  EXPECT_FALSE(fs::exists(target.string() + "\r"));
+}
+
 TEST_F(SaveDialogTest, OpenReturnsAtOnceAndTheLoopPollsUntilThePlayerAnswers) {
   install("zenity");
   const fs::path target = root_ / "pictures" / "a.jpg";

@@ -1,5 +1,8 @@
 #include "tools/play/session.h"
 
+#include <cctype>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -50,13 +53,25 @@ std::optional<double> parseNumber(std::string_view text) {
   return v;
 }
 
-std::optional<long long> parseInteger(std::string_view text) {
-  std::string s(text);
-  if (s.empty()) return std::nullopt;
-  char* end = nullptr;
-  long long v = std::strtoll(s.c_str(), &end, 0);  // decimal, or 0x hex
-  if (end != s.c_str() + s.size()) return std::nullopt;
-  return v;
+// A whole number in base 10 (a leading zero is no octal: `010` is ten); a key code may be written
+// in hex with a 0x prefix, as key codes are listed.
+std::optional<long long> parseInteger(std::string_view text, bool hexAllowed = false) {
+  const bool negative = text.starts_with('-');
+  std::string_view digits = negative ? text.substr(1) : text;
+  int base = 10;
+  if (hexAllowed && (digits.starts_with("0x") || digits.starts_with("0X"))) {
+    digits.remove_prefix(2);
+    base = 16;
+  }
+  if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0]))) return std::nullopt;
+  unsigned long long magnitude = 0;
+  const auto [end, ec] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), magnitude, base);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  const unsigned long long limit = negative ? 1ULL << 63 : (1ULL << 63) - 1;
+  if (magnitude > limit) return std::nullopt;
+  if (negative) return magnitude == 1ULL << 63 ? INT64_MIN : -static_cast<long long>(magnitude);
+  return static_cast<long long>(magnitude);
 }
 
 bool isDescendantOrSelf(ViewRef v, ViewRef ancestor) {
@@ -90,18 +105,6 @@ std::string describe(ViewRef view, ViewRef sceneRoot) {
     path = path.empty() ? name : name + "/" + path;
   }
   return path.empty() ? "the scene root" : path;
-}
-
-// Why an image could not be written at `file`, as far as the file system tells.
-std::string whyNotWritable(const std::filesystem::path& file) {
-  std::error_code ec;
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  if (!std::filesystem::is_directory(folder, ec)) return "no folder " + folder.string();
-  if (std::filesystem::is_directory(file, ec)) return "it is a folder";
-  if (::access(folder.c_str(), W_OK) != 0) return std::strerror(errno);
-  if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
-    return std::strerror(errno);
-  return "the encoder failed";
 }
 
 constexpr std::string_view kPrivateFolderPrefix = "dressup-play-";
@@ -286,8 +289,8 @@ struct Session::Commands {
     render::Image image(size.width, size.height);
     renderer.drawFrame(s.stage(), image);
     const std::filesystem::path path{std::string(file)};
-    if (!image.savePng(path))
-      fail("could not write " + std::string(file) + ": " + whyNotWritable(path));
+    if (platform::WriteResult written = image.savePng(path); !written)
+      fail("could not write " + std::string(file) + ": " + written.error);
   }
 
   void picture(std::string_view file) {
@@ -367,7 +370,7 @@ struct Session::Commands {
       } else if (w[1] == "back") {
         loop.keyDown(display::keys::kBack);
       } else {
-        auto code = parseInteger(w[1]);
+        auto code = parseInteger(w[1], true);
         if (!code || *code < INT32_MIN || *code > INT32_MAX)
           return fail("key takes menu, back or a key code");
         loop.keyDown(static_cast<int>(*code));

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/platform/files/file_writer.h"
 #include "engine/render/renderer.h"
 #include "tools/common/size_text.h"
 
@@ -123,10 +124,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!options->svg.empty()) {
-    std::ofstream out(options->svg, std::ios::binary);
-    out << render::exportSvg(screen.stage(), options->width, options->height);
-    if (!out.flush()) {
-      std::cerr << "render: cannot write " << options->svg << "\n";
+    const std::string svg = render::exportSvg(screen.stage(), options->width, options->height);
+    const platform::WriteResult written = platform::writeFileAtomically(
+        options->svg, {reinterpret_cast<const uint8_t*>(svg.data()), svg.size()});
+    if (!written) {
+      std::cerr << "render: cannot write " << options->svg << ": " << written.error << "\n";
       return 1;
     }
   }
@@ -134,8 +136,8 @@ int main(int argc, char** argv) {
     render::Renderer renderer;
     render::Image image(options->width, options->height);
     renderer.drawFrame(screen.stage(), image);
-    if (!image.savePng(options->png)) {
-      std::cerr << "render: cannot write " << options->png << "\n";
+    if (const platform::WriteResult written = image.savePng(options->png); !written) {
+      std::cerr << "render: cannot write " << options->png << ": " << written.error << "\n";
       return 1;
     }
   }

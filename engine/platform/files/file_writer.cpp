@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace dressup::platform {
 
@@ -137,12 +139,17 @@ std::string fill(int fd, const fs::path& target, const Existing& existing,
                  std::span<const uint8_t> bytes) {
   if (const int err = writeAll(fd, bytes)) return describe("cannot write", target, err);
   if (existing.exists) {
+    // The owner first: a change of owner clears the set-id bits, which the mode then restores.
+    (void)!::fchown(fd, existing.info.st_uid, existing.info.st_gid);
     if (::fchmod(fd, existing.info.st_mode & 07777) != 0)
       return describe("cannot keep the permissions of", target, errno);
-    (void)!::fchown(fd, existing.info.st_uid, existing.info.st_gid);
   }
   if (::fsync(fd) != 0) return describe("cannot flush", target, errno);
   return {};
+}
+
+WriteResult appearedMeanwhile(const fs::path& target) {
+  return {false, target.string() + " appeared while it was being saved; it was left as it is"};
 }
 
 // The bytes into a file with no name in `folder` (O_TMPFILE), which gets one only once it is
@@ -166,10 +173,9 @@ WriteResult writeUnnamed(const fs::path& folder, const fs::path& target, const E
       flushFolder(folder);
       return {true, {}};
     }
-    if (errno != EEXIST) {
-      unsupported = errno == ENOENT;  // no /proc
-      return {false, describe("cannot create", target, errno)};
-    }
+    if (errno == EEXIST) return appearedMeanwhile(target);
+    unsupported = errno == ENOENT;  // no /proc
+    return {false, describe("cannot create", target, errno)};
   }
   // Replacing: a whole file under a short name, renamed over the target at once. A kill between
   // the two leaves that name, which the next save here removes.
@@ -192,6 +198,25 @@ WriteResult writeUnnamed(const fs::path& folder, const fs::path& target, const E
 #endif
 }
 
+// Gives the whole file at `temp` the name `target` unless something has that name by now; the
+// errno of a failure, EEXIST for a file that appeared. `temp` is gone on success.
+int nameWithoutReplacing(const fs::path& temp, const fs::path& target) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+  // A file system without that rename: a second name, which never replaces, then the first goes.
+  if (::link(temp.c_str(), target.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return errno;
+  // Nor hard links (FAT): no check can be atomic there; the last look is as close as it gets.
+  if (::access(target.c_str(), F_OK) == 0) return EEXIST;
+  return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
 // The same through a short named temporary, removed on every failure.
 WriteResult writeNamed(const fs::path& folder, const fs::path& target, const Existing& existing,
                        std::span<const uint8_t> bytes) {
@@ -208,36 +233,79 @@ WriteResult writeNamed(const fs::path& folder, const fs::path& target, const Exi
   if (std::string error = fill(fd.get(), target, existing, bytes); !error.empty())
     return {false, std::move(error)};
   if (const int err = fd.close()) return {false, describe("cannot close", temp, err)};
-  if (::rename(temp.c_str(), target.c_str()) != 0)
-    return {false, describe("cannot replace", target, errno)};
+  if (existing.exists) {
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+      return {false, describe("cannot replace", target, errno)};
+  } else if (const int err = nameWithoutReplacing(temp, target); err == EEXIST) {
+    return appearedMeanwhile(target);
+  } else if (err != 0) {
+    return {false, describe("cannot create", target, err)};
+  }
   remove.keep = true;
   flushFolder(folder);
   return {true, {}};
 }
 
+// Old bytes kept in memory for putting back are at most this many; a picture is far smaller.
+constexpr off_t kMaxKeptBytes = 256 << 20;
+
+// The bytes `fd` holds from its start, or nullopt where it cannot be read whole.
+std::optional<std::vector<uint8_t>> readWhole(int fd, off_t size) {
+  if (size > kMaxKeptBytes) return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    done += static_cast<size_t>(n);
+  }
+  return bytes;
+}
+
+// Empties the file and writes `bytes` into it, its room reserved first; why not, or empty.
+// Emptying first means no moment of it holds new bytes followed by old ones.
+std::string replaceContent(int fd, const fs::path& target, std::span<const uint8_t> bytes) {
+  if (::ftruncate(fd, 0) != 0) return describe("cannot truncate", target, errno);
+  // The room is reserved past the end, so the file never shows a stretch of zeros either.
+  if (!bytes.empty() &&
+      ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+    return describe("no room for", target, errno);
+  }
+  if (::lseek(fd, 0, SEEK_SET) != 0) return describe("cannot write", target, errno);
+  if (const int err = writeAll(fd, bytes)) return describe("cannot write", target, err);
+  if (::fsync(fd) != 0) return describe("cannot flush", target, errno);
+  return {};
+}
+
 // A folder that takes no new file, holding a file that may be written: the bytes go into the file
-// itself. Its room is reserved first, so a full disk fails before any old byte is touched.
+// itself, which cannot be whole-or-nothing. A copy of the old bytes is kept first where the file
+// can be read, and put back when the write fails; the result says the file was written in place.
 WriteResult writeInPlace(const fs::path& target, const Existing& existing,
                          std::span<const uint8_t> bytes) {
-  Fd fd(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  int opened = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (opened < 0 && errno == EACCES)
+    opened = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  Fd fd(opened);
   if (!fd) return {false, describe("cannot open", target, errno)};
   struct stat now {};
   if (::fstat(fd.get(), &now) != 0 || now.st_dev != existing.info.st_dev ||
       now.st_ino != existing.info.st_ino || !S_ISREG(now.st_mode)) {
     return {false, target.string() + " changed while it was being saved"};
   }
-  if (!bytes.empty()) {
-    const int err = ::posix_fallocate(fd.get(), 0, static_cast<off_t>(bytes.size()));
-    if (err != 0 && err != EOPNOTSUPP && err != EINVAL)
-      return {false, describe("no room for", target, err)};
+  const std::optional<std::vector<uint8_t>> old = readWhole(fd.get(), now.st_size);
+  if (std::string error = replaceContent(fd.get(), target, bytes); !error.empty()) {
+    if (old && replaceContent(fd.get(), target, *old).empty()) {
+      return {false, error + "; its old content was put back", true};
+    }
+    return {false,
+            error + "; its old content is lost (it could not be " +
+                (old ? "put back)" : "read before)"),
+            true};
   }
-  if (const int err = writeAll(fd.get(), bytes))
-    return {false, describe("cannot write", target, err)};
-  if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0)
-    return {false, describe("cannot truncate", target, errno)};
-  if (::fsync(fd.get()) != 0) return {false, describe("cannot flush", target, errno)};
-  if (const int err = fd.close()) return {false, describe("cannot close", target, err)};
-  return {true, {}};
+  if (const int err = fd.close()) return {false, describe("cannot close", target, err), true};
+  return {true, {}, true};
 }
 
 }  // namespace

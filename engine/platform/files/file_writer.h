@@ -17,14 +17,19 @@ namespace dressup::platform {
 struct WriteResult {
   bool ok = false;
   std::string error;  // what went wrong, for the maintainer
+  // Written over the old file itself (its folder takes no new file): not whole-or-nothing, since a
+  // crash meanwhile leaves it short.
+  bool inPlace = false;
   explicit operator bool() const { return ok; }
 };
 
 // A new file gets the permissions an ordinary new file would get (0666 less the umask); an
 // existing one keeps its mode and, where the writer may set it, its owner. A symbolic link is
 // followed and the file it names is written. Refused with a reason: a folder, anything else that
-// is not a regular file (a pipe, a device), a read-only file. In a folder that takes no new file,
-// a writable file there is overwritten in place, its room reserved before any old byte goes.
+// is not a regular file (a pipe, a device), a read-only file, a file that appeared after the
+// writer looked (it is left as it is). In a folder that takes no new file, a writable file there
+// is emptied and written in place (see WriteResult::inPlace), never holding new bytes followed by
+// old ones; a failed write puts the old bytes back where they could be read first.
 WriteResult writeFileAtomically(const std::filesystem::path& target,
                                 std::span<const uint8_t> bytes);
 

@@ -10,6 +10,10 @@
 #include "engine/platform/sdl/desktop_services.h"
 #include "engine/platform/sdl/input_translator.h"
 #include "engine/platform/sdl/mixer_audio.h"
+#ifndef __EMSCRIPTEN__
+#include "engine/platform/sdl/notice_box.h"
+#endif
+#include "engine/platform/sdl/quit_signals.h"
 #include "engine/platform/sdl/renderer_probe.h"
 #include "engine/platform/sdl/screen_presenter.h"
 #include "engine/platform/sdl/sdl_handles.h"
@@ -104,7 +108,11 @@ struct Desktop::Impl {
 
   SdlQuitAtEnd sdlQuit;  // first member: runs last
   SubsystemGuard video;
+  QuitOnSignals quitSignals;  // after video: it routes to SDL's own handler
   WindowHandle window;
+#ifndef __EMSCRIPTEN__
+  std::unique_ptr<NoticeBox> notice;  // before SDL goes: its closing is a quit event
+#endif
   std::unique_ptr<ScreenPresenter> presenter;
   CursorHandle handCursor;
   bool handShown = false;
@@ -138,7 +146,9 @@ struct Desktop::Impl {
 
   explicit Impl(bool placeholderAds) : ads(placeholderAds) {}
 
-  ScreenSize pixelSize() const { return presenter ? presenter->pixelSize() : ScreenSize{0, 0}; }
+  ScreenSize pixelSize() const {
+    return presenter ? presenter->pixelSize() : ScreenSize{0, 0};
+  }
 
   TimeMs now() const {
     if (script) return virtualNow;
@@ -306,6 +316,7 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
             "); start it from a desktop session";
     return nullptr;
   }
+  impl->quitSignals.install();
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || drawsNothing(driver)) {
     // SDL falls back to a driver that draws nowhere when it reaches no display server.
@@ -376,6 +387,17 @@ size_t Desktop::memoryForLooks() const {
   // An eighth of the memory, never under the renderer's floor nor over 1 GiB.
   const size_t mib = static_cast<size_t>(std::max(0, SDL_GetSystemRAM()));
   return std::clamp<size_t>((mib << 20) / 8, render::kMinCacheBytes, size_t{1} << 30);
+}
+
+bool Desktop::showNotice(std::string title, std::string text) {
+#ifdef __EMSCRIPTEN__
+  (void)title, (void)text;
+  return false;
+#else
+  if (impl_->notice) return false;
+  impl_->notice = std::make_unique<NoticeBox>(std::move(title), std::move(text));
+  return true;
+#endif
 }
 
 void Desktop::setIdleWork(std::function<bool(display::TimeMs)> work) {

@@ -70,6 +70,11 @@ class Desktop {
   // Called after each presented frame.
   void setPresentHook(std::function<void()> hook);
 
+  // Shows a message box beside the window (one at most; false when there already is one, or on a
+  // page, which shows its own): for a reason the player must read. The loop goes on; closing the
+  // box ends the run.
+  bool showNotice(std::string title, std::string text);
+
   // Work for the time between events (warming the renderer for what may show next): called with
   // a slice in ms while nothing is due for a while, until it returns false; called again after
   // input or a change on the stage.

@@ -175,6 +175,8 @@ struct ChildSaveDialogs::Runner {
     }
     std::string path = o.output;
     if (!path.empty() && path.back() == '\n') path.pop_back();
+    // A program that ends its line the DOS way means no CR in the name.
+    if (!path.empty() && path.back() == '\r') path.pop_back();
     if (path.empty() || o.output.size() >= kMaxAnswerBytes) {
       note(o.program + " gave no path; the picture was not saved");
       return;
