@@ -22,6 +22,7 @@
 #include "engine/render/look_cache.h"
 #include "engine/render/look_painter.h"
 #include "engine/render/pixel_runs.h"
+#include "engine/render/usable_cpus.h"
 
 namespace dressup::render {
 namespace {
@@ -67,12 +68,9 @@ class Painters {
     for (std::thread& t : threads_) t.join();
   }
 
-  // Runs `work` on up to `jobs` threads, this one included, and returns once every call returned.
+  // Runs `work` on `wanted` threads, this one included, and returns once every call returned.
   // While another renderer's thread has the helpers, this one does all the work itself.
-  void run(size_t jobs, const std::function<void()>& work) {
-    constexpr size_t kMaxPainters = 8;
-    const size_t wanted =
-        std::min({jobs, kMaxPainters, static_cast<size_t>(std::thread::hardware_concurrency())});
+  void run(size_t wanted, const std::function<void()>& work) {
     if (wanted <= 1) return work();
     std::unique_lock user(user_, std::try_to_lock);
     if (!user.owns_lock()) return work();
@@ -129,21 +127,32 @@ class Painters {
 };
 #endif
 
-// Runs `work` on up to `jobs` threads, this one included; each call takes jobs until none is left.
-void runOnPainters(size_t jobs, const std::function<void()>& work) {
+// Runs `work` on up to `jobs` threads but no more than `painters`, this one included; each call
+// takes jobs until none is left.
+void runOnPainters(size_t painters, size_t jobs, const std::function<void()>& work) {
 #ifndef __EMSCRIPTEN__
-  Painters::shared().run(jobs, work);
+  Painters::shared().run(std::min(painters, jobs), work);
 #else
+  (void)painters;
   (void)jobs;
   work();
 #endif
+}
+
+// More painters than this wait on each other's memory more than they paint.
+constexpr size_t kMaxPainters = 8;
+
+size_t paintersFor(const RendererOptions& o) {
+  return o.painters ? o.painters : std::min(kMaxPainters, usableCpus());
 }
 
 }  // namespace
 
 struct Renderer::Impl {
   explicit Impl(RendererOptions o)
-      : options(o), cache(o.cacheBudgetBytes ? o.cacheBudgetBytes : budgetFor(o, 0, 0)) {}
+      : options(o),
+        painters(paintersFor(o)),
+        cache(o.cacheBudgetBytes ? o.cacheBudgetBytes : budgetFor(o, 0, 0)) {}
 
   static size_t budgetFor(const RendererOptions& o, int width, int height) {
     if (o.cacheBudgetBytes) return o.cacheBudgetBytes;
@@ -153,6 +162,7 @@ struct Renderer::Impl {
   }
 
   RendererOptions options;
+  size_t painters;  // threads that paint and write frames, this one included
   LookCache cache;
   size_t trimmedAt = 0;  // the cache's dropped bytes when the heap was last trimmed
 
@@ -269,7 +279,7 @@ struct Renderer::Impl {
         continue;
       }
       if (!job.kept) {
-        job.raster.surface = LookCache::blankRaster(box);
+        job.raster.surface = cache.blankRaster(box);
         if (!job.raster.surface) continue;
       }
       for (int b = 0; b < LookCache::bandCount(box); ++b)
@@ -280,7 +290,7 @@ struct Renderer::Impl {
       for (size_t t; (t = next.fetch_add(1)) < tasks.size();) {
         Job& job = jobs[tasks[t].job];
         if (tasks[t].band < 0) {
-          job.raster = LookCache::paint(*job.key, job.entry->box);
+          job.raster = cache.paint(*job.key, job.entry->box);
         } else {
           cairo_surface_t* raster = job.kept ? job.entry->surface.get() : job.raster.surface.get();
           LookCache::paintBand(raster, *job.key, job.entry->box, tasks[t].band);
@@ -289,7 +299,7 @@ struct Renderer::Impl {
     };
     // Helpers cost tens of microseconds to start: worth it only for much to paint.
     constexpr long long kAreaForHelpers = 256 * 256;
-    runOnPainters(total >= kAreaForHelpers ? tasks.size() : 1, work);
+    runOnPainters(painters, total >= kAreaForHelpers ? tasks.size() : 1, work);
     // The cores of the banded looks, which need their painted rows.
     std::vector<size_t> banded;
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -303,7 +313,7 @@ struct Renderer::Impl {
       banded.push_back(i);
     }
     next = 0;
-    runOnPainters(banded.size(), [&] {
+    runOnPainters(painters, banded.size(), [&] {
       for (size_t b; (b = next.fetch_add(1)) < banded.size();) {
         Job& job = jobs[banded[b]];
         cairo_surface_t* raster = job.kept ? job.entry->surface.get() : job.raster.surface.get();
@@ -382,8 +392,8 @@ struct Renderer::Impl {
   // The steps written into `target` by `writers` threads, each over its own band of the rows of
   // `all` and through its own surface on the target's pixels; false (nothing written) when the
   // target cannot be shared so.
-  static bool writeInBands(cairo_surface_t* target, const std::vector<Step>& steps,
-                           const IntRect& all, size_t writers, display::Rgba background) {
+  bool writeInBands(cairo_surface_t* target, const std::vector<Step>& steps, const IntRect& all,
+                    size_t writers, display::Rgba background) {
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
     cairo_surface_flush(target);
     uint8_t* data = cairo_image_surface_get_data(target);
@@ -410,7 +420,7 @@ struct Renderer::Impl {
     }
     cuts.push_back(all.y + all.height);
     std::atomic<size_t> next{0};
-    runOnPainters(cuts.size() - 1, [&] {
+    runOnPainters(painters, cuts.size() - 1, [&] {
       for (size_t b; (b = next.fetch_add(1)) + 1 < cuts.size();) {
         const IntRect band{all.x, cuts[b], all.width, cuts[b + 1] - cuts[b]};
         if (isEmpty(band)) continue;
@@ -528,7 +538,7 @@ struct Renderer::Impl {
     // in the same order, so the picture does not depend on how it was cut. Uncached looks are
     // painted as they are drawn, which stays on this thread.
     constexpr size_t kPixelsPerWriter = 128 * 1024;
-    const size_t writers = tiled ? 1 : std::min<size_t>(8, pixels / kPixelsPerWriter);
+    const size_t writers = tiled ? 1 : std::min(painters, pixels / kPixelsPerWriter);
     if (writers >= 2 && writeInBands(cairo_get_target(cr), steps, all, writers, background)) {
       cairo_restore(cr);
       return pixels;

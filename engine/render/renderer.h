@@ -58,6 +58,9 @@ struct RendererOptions {
   size_t cacheFloorBytes = kMinCacheBytes;
   size_t cacheCeilingBytes = 512u << 20;
   display::Rgba clearColor{255, 255, 255, 255};  // what shows where nothing is drawn
+  // Threads that paint looks and write frames, the drawing one included; 0: as many as the CPUs
+  // the process may use (its affinity mask and CPU quota), at most 8. 1: all on the drawing one.
+  size_t painters = 0;
 };
 
 // A view whose looks are wanted soon: drawn as if shown, with `matrix` as its own matrix when
