@@ -101,7 +101,7 @@ CachedLook& LookCache::find(const LookKey& key, bool ahead) {
     if (entry.kept()) rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
     entry.lastUse = use_;
     entry.shown = entry.shown || !ahead;
-    if (ahead) entry.aheadUse = aheadUse_ = use_;
+    if (ahead) entry.aheadUse = aheadUse_ = frame_;
     return entry;
   }
   trimEntries();
@@ -118,7 +118,7 @@ CachedLook& LookCache::find(const LookKey& key, bool ahead) {
   }
   entry.lastUse = use_;
   entry.shown = !ahead;
-  if (ahead) entry.aheadUse = aheadUse_ = use_;
+  if (ahead) entry.aheadUse = aheadUse_ = frame_;
   lru_.push_front(key);
   entry.lru = lru_.begin();
   return entries_.emplace(key, std::move(entry)).first->second;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/render/cairo_handles.h"
 #include "engine/render/damage.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/frame_list.h"
 #include "engine/render/look_cache.h"
 #include "engine/render/look_painter.h"
 #include "engine/render/pixel_runs.h"
@@ -167,7 +169,8 @@ struct Renderer::Impl {
   size_t trimmedAt = 0;  // the cache's dropped bytes when the heap was last trimmed
 
   // What the previous frame drew, and where.
-  std::vector<DrawnLook> previous;
+  FrameList frame;
+  std::vector<IntRect> changed;  // kept for its capacity
   uint64_t stageSerial = 0;
   uint64_t revision = 0;
   uint64_t targetSerial = 0;
@@ -179,12 +182,12 @@ struct Renderer::Impl {
     for (const DrawItem& item : items) {
       auto placement = place(item.look, item.matrix, item.color);
       if (!placement) continue;
-      const CachedLook& entry = cache.find(placement->key);
+      CachedLook& entry = cache.find(placement->key);
       if (isEmpty(entry.box)) continue;
       IntRect box = entry.box;
       box.x += placement->x;
       box.y += placement->y;
-      out.push_back({item.id, *placement, box});
+      out.push_back({item.id, *placement, box, &entry});
     }
     return out;
   }
@@ -251,7 +254,7 @@ struct Renderer::Impl {
         if (!isEmpty(seen)) needed |= LookCache::bandsOfRows(box, seen.y - box.y, seen.height);
       }
       if (!needed) continue;
-      CachedLook& entry = cache.find(looks[i].placement.key);
+      CachedLook& entry = *looks[i].entry;
       if (entry.kept()) {
         if (const uint32_t missing = needed & ~entry.bandsPainted)
           jobs.push_back({&looks[i].placement.key, &entry, missing, true, {}});
@@ -334,10 +337,9 @@ struct Renderer::Impl {
     size_t index;  // of its look
     IntRect core;  // in device pixels
   };
-  static std::vector<IntRect> shown(const std::vector<IntRect>& parts,
-                                    const std::vector<IntRect>& region,
-                                    const std::vector<Occluder>& occluders, size_t from) {
-    std::vector<IntRect> out;
+  void shown(std::span<const IntRect> parts, const std::vector<IntRect>& region,
+             const std::vector<Occluder>& occluders, size_t from, std::vector<IntRect>& out) {
+    out.clear();
     for (const IntRect& part : parts)
       for (const IntRect& r : region) {
         const IntRect piece = intersect(part, r);
@@ -345,13 +347,16 @@ struct Renderer::Impl {
       }
     for (const Occluder& o : occluders) {
       if (o.index < from) continue;
-      std::vector<IntRect> left;
-      for (const IntRect& piece : out)
-        for (const IntRect& p : around(piece, intersect(piece, o.core))) left.push_back(p);
-      out = std::move(left);
+      left.clear();
+      for (const IntRect& piece : out) {
+        IntRect parts[4];
+        const size_t n = around(piece, intersect(piece, o.core), parts);
+        left.insert(left.end(), parts, parts + n);
+      }
+      out.assign(left.begin(), left.end());
     }
-    return out;
   }
+  std::vector<IntRect> left;  // kept for its capacity, as the members below
 
   // One source written over some pieces of the target: a look's raster (or its opaque part) at
   // its place, an uncached look, or with neither the background.
@@ -392,7 +397,7 @@ struct Renderer::Impl {
   // The steps written into `target` by `writers` threads, each over its own band of the rows of
   // `all` and through its own surface on the target's pixels; false (nothing written) when the
   // target cannot be shared so.
-  bool writeInBands(cairo_surface_t* target, const std::vector<Step>& steps, const IntRect& all,
+  bool writeInBands(cairo_surface_t* target, std::span<const Step> steps, const IntRect& all,
                     size_t writers, display::Rgba background) {
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
     cairo_surface_flush(target);
@@ -454,6 +459,24 @@ struct Renderer::Impl {
     if (!pieces.empty()) cairo_fill(cr);
   }
 
+  std::vector<Occluder> occluders, over;
+  std::vector<Step> stepPool;  // the first `stepCount` are this frame's; the rest keep memory
+  size_t stepCount = 0;
+  Step& addStep(cairo_surface_t* source, const DrawnLook* tiled, int x, int y,
+                const PixelRuns* runs = nullptr) {
+    // Room for what a step usually holds, so that steps that take turns holding more do not
+    // each grow in its turn.
+    constexpr size_t kPiecesAtFirst = 16;
+    if (stepCount == stepPool.size()) stepPool.emplace_back().pieces.reserve(kPiecesAtFirst);
+    Step& step = stepPool[stepCount++];
+    step.source = source;
+    step.tiled = tiled;
+    step.x = x;
+    step.y = y;
+    step.runs = runs;
+    return step;
+  }
+
   // Draws the looks that meet the region (already cut by cr's clip) over `background`; returns
   // the pixels written.
   size_t compose(cairo_t* cr, const std::vector<DrawnLook>& looks,
@@ -466,7 +489,7 @@ struct Renderer::Impl {
     bool covered = false;
     for (size_t i = looks.size(); i-- > 0 && !covered;) {
       if (!contains(looks[i].box, region)) continue;
-      CachedLook& entry = cache.find(looks[i].placement.key);
+      const CachedLook& entry = *looks[i].entry;
       if (entry.kept() && contains(coreOf(looks[i], entry), region)) first = i, covered = true;
     }
     paintMissing(looks, first, region);
@@ -475,9 +498,9 @@ struct Renderer::Impl {
     // Nor does what lies behind the opaque middles of the largest looks in front, which are
     // copied whole over it.
     constexpr size_t kOccluders = 4;
-    std::vector<Occluder> occluders;
+    occluders.clear();
     for (size_t i = first; i < looks.size(); ++i) {
-      const CachedLook& entry = cache.find(looks[i].placement.key);
+      const CachedLook& entry = *looks[i].entry;
       if (!entry.kept()) continue;
       const IntRect core = intersect(coreOf(looks[i], entry), all);
       if (!isEmpty(core)) occluders.push_back({i, core});
@@ -488,47 +511,50 @@ struct Renderer::Impl {
     if (occluders.size() > kOccluders) occluders.resize(kOccluders);
 
     // What to write, in order: each step fills its pieces from one source.
-    std::vector<Step> steps;
+    stepCount = 0;
     bool tiled = false;
     if (!covered) {
       // Behind every look: the background, where no opaque middle will be copied.
-      std::vector<Occluder> over = occluders;
+      over = occluders;
       if (!looks.empty()) {
         // The back look's opaque middle too, even when it is not among the largest.
-        const CachedLook& entry = cache.find(looks.front().placement.key);
+        const CachedLook& entry = *looks.front().entry;
         if (entry.kept()) over.push_back({0, intersect(coreOf(looks.front(), entry), all)});
       }
-      steps.push_back({nullptr, nullptr, 0, 0, shown({all}, region, over, 0)});
+      shown({&all, 1}, region, over, 0, addStep(nullptr, nullptr, 0, 0).pieces);
     }
     for (size_t i = first; i < looks.size(); ++i) {
       const DrawnLook& look = looks[i];
       bool meets = false;
       for (const IntRect& r : region) meets = meets || overlaps(r, look.box);
       if (!meets) continue;
-      CachedLook& entry = cache.find(look.placement.key);
+      CachedLook& entry = *look.entry;
       if (cache.keep(look.placement.key, entry)) {
         const IntRect core = coreOf(look, entry);
         if (entry.coreRuns)
-          steps.push_back({nullptr, nullptr, core.x, core.y,
-                           shown({core}, region, occluders, i + 1), &*entry.coreRuns});
+          shown({&core, 1}, region, occluders, i + 1,
+                addStep(nullptr, nullptr, core.x, core.y, &*entry.coreRuns).pieces);
         // The opaque part is copied, the rest blended; nothing outside the pieces shows.
         for (const RasterPiece& piece : entry.pieces) {
           const IntRect at{look.box.x + piece.rect.x, look.box.y + piece.rect.y, piece.rect.width,
                            piece.rect.height};
           const IntRect opaque = piece.opaque ? intersect(at, core) : IntRect{};
           if (!isEmpty(opaque))
-            steps.push_back({piece.opaque.get(), nullptr, at.x, at.y,
-                             shown({opaque}, region, occluders, i + 1)});
-          steps.push_back({piece.pixels.get(), nullptr, at.x, at.y,
-                           shown(around(at, opaque), region, occluders, i + 1)});
+            shown({&opaque, 1}, region, occluders, i + 1,
+                  addStep(piece.opaque.get(), nullptr, at.x, at.y).pieces);
+          IntRect rim[4];
+          const size_t n = around(at, opaque, rim);
+          shown({rim, n}, region, occluders, i + 1,
+                addStep(piece.pixels.get(), nullptr, at.x, at.y).pieces);
         }
       } else {
         // Too large to keep, or no room beside this frame's other looks: only the tiles that
         // show are drawn.
-        steps.push_back({nullptr, &look, 0, 0, shown({look.box}, region, occluders, i + 1)});
+        shown({&look.box, 1}, region, occluders, i + 1, addStep(nullptr, &look, 0, 0).pieces);
         tiled = true;
       }
     }
+    const std::span<const Step> steps(stepPool.data(), stepCount);
     size_t pixels = 0;
     for (const Step& step : steps)
       for (const IntRect& p : step.pieces)
@@ -564,39 +590,52 @@ Renderer::~Renderer() = default;
 
 FrameStats Renderer::drawFrame(display::Stage& stage, Image& target) {
   FrameStats stats;
-  if (target.width() == 0 || target.height() == 0) return stats;
+  drawFrame(stage, target, stats);
+  return stats;
+}
+
+void Renderer::drawFrame(display::Stage& stage, Image& target, FrameStats& stats) {
+  std::vector<IntRect> damage = std::move(stats.damage);
+  damage.clear();
+  stats = {};
+  // The damage's memory goes back to the caller whatever the frame does.
+  struct Hand {
+    FrameStats& stats;
+    std::vector<IntRect>& damage;
+    ~Hand() { stats.damage = std::move(damage); }
+  } hand{stats, damage};
+  if (target.width() == 0 || target.height() == 0) return;
   Impl& d = *impl_;
   bool full = d.invalid || d.stageSerial != stage.serial() || d.targetSerial != target.serial();
   uint64_t revision = stage.revision();
-  if (!full && revision == d.revision) return stats;
+  if (!full && revision == d.revision) return;
 
   const size_t rasterisedBefore = d.cache.rasterised();
   const size_t paintedBefore = d.cache.pixelsPainted();
   d.cache.setBudget(Impl::budgetFor(d.options, target.width(), target.height()));
-  d.cache.beginUse();
-  std::vector<DrawnLook> now = d.placeAll(collectDrawItems(stage.root(), true));
-  IntRect whole{0, 0, target.width(), target.height()};
-  std::vector<IntRect> damage =
-      full ? std::vector<IntRect>{whole} : mergeRects(changedAreas(d.previous, now), whole);
+  d.changed.clear();
+  stats.looksPlaced = d.frame.update(stage, d.cache, full, d.changed);
+  const IntRect whole{0, 0, target.width(), target.height()};
+  if (full)
+    damage.push_back(whole);
+  else
+    mergeRects(d.changed, whole, damage);
 
-  d.previous = std::move(now);
   d.stageSerial = stage.serial();
   d.revision = revision;
   d.targetSerial = target.serial();
   d.invalid = false;
-  if (damage.empty()) return stats;
+  if (damage.empty()) return;
 
   cairo_surface_t* surface = surfaceOf(target);
   cairo_surface_mark_dirty(surface);
   ContextPtr cr(cairo_create(surface));
-  stats.pixelsComposed = d.compose(cr.get(), d.previous, damage, d.options.clearColor);
+  stats.pixelsComposed = d.compose(cr.get(), d.frame.looks(), damage, d.options.clearColor);
   cairo_surface_flush(surface);
 
   stats.drew = true;
-  stats.damage = std::move(damage);
   stats.looksRasterised = d.cache.rasterised() - rasterisedBefore;
   stats.pixelsPainted = d.cache.pixelsPainted() - paintedBefore;
-  return stats;
 }
 
 void Renderer::invalidateAll() {

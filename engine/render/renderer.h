@@ -83,6 +83,9 @@ struct FrameStats {
   size_t looksRasterised = 0;   // cache misses in this frame
   size_t pixelsPainted = 0;     // rasterised into the cache in this frame
   size_t pixelsComposed = 0;    // written into the target: cleared, copied or blended
+  // Looks placed anew: all of them after the tree was walked, else those of the views that moved,
+  // recoloured or showed another look.
+  size_t looksPlaced = 0;
 };
 
 // Draws a display tree into an image. Each look is rasterised once per (look, device matrix
@@ -98,6 +101,8 @@ class Renderer {
   // Draws the stage's root into `target`: the whole image on the first frame or after a size
   // change, else only the damaged region.
   FrameStats drawFrame(display::Stage& stage, Image& target);
+  // The same into `stats`, whose memory it reuses: a steady drag frame allocates nothing.
+  void drawFrame(display::Stage& stage, Image& target, FrameStats& stats);
   // Rasterises ahead of time, into the cache, the looks the views will draw once shown, in the
   // order given, for about `sliceMs`; true while some are left. It only fills the cache's free
   // room: nothing is dropped for a look that may never show. Before that it packs the rasters
