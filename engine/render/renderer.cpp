@@ -168,6 +168,43 @@ struct Renderer::Impl {
   LookCache cache;
   size_t trimmedAt = 0;  // the cache's dropped bytes when the heap was last trimmed
 
+  // What the last finished warming placed, for warmingHolds().
+  struct Warmed {
+    bool finished = false;
+    uint64_t stageSerial = 0;
+    uint64_t revision = 0;
+    size_t bytesDropped = 0;
+    std::vector<display::ViewId> views;    // sorted
+    std::vector<display::ViewId> related;  // the views and their ancestors, sorted
+  } warmed;
+  std::vector<display::ViewChangeRecord> warmChanges;  // kept for its capacity
+
+  static bool before(display::ViewId a, display::ViewId b) {
+    return a.slot != b.slot ? a.slot < b.slot : a.generation < b.generation;
+  }
+  static bool holds(const std::vector<display::ViewId>& sorted, display::ViewId id) {
+    return std::binary_search(sorted.begin(), sorted.end(), id, before);
+  }
+  void finishWarming(const std::vector<WarmView>& views) {
+    warmed = {};
+    display::Stage* stage = nullptr;
+    for (const WarmView& w : views) {
+      if (!w.view.alive()) continue;
+      stage = w.view.stage();
+      warmed.views.push_back(w.view.id());
+      for (display::ViewRef v = w.view; v; v = v.parent()) warmed.related.push_back(v.id());
+    }
+    if (!stage) return;
+    for (auto* ids : {&warmed.views, &warmed.related}) {
+      std::sort(ids->begin(), ids->end(), before);
+      ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+    }
+    warmed.finished = true;
+    warmed.stageSerial = stage->serial();
+    warmed.revision = stage->revision();
+    warmed.bytesDropped = cache.bytesDropped();
+  }
+
   // What the previous frame drew, and where.
   FrameList frame;
   std::vector<IntRect> changed;  // kept for its capacity
@@ -726,6 +763,7 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
   // that needs room takes it from other looks first.
   for (size_t i = views.size(); i-- > 0;)
     for (const Placement& at : placementsAt(i)) d.cache.find(at.key, true);
+  d.finishWarming(views);
 #ifdef __GLIBC__
   // Evicted rasters from the allocator's heap stay with the process until it is trimmed; the
   // idle time after warming is when that costs no frame anything.
@@ -736,6 +774,24 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
   }
 #endif
   return false;
+}
+
+bool Renderer::warmingHolds(display::Stage& stage) {
+  Impl& d = *impl_;
+  Impl::Warmed& w = d.warmed;
+  if (!w.finished || w.stageSerial != stage.serial() || w.bytesDropped != d.cache.bytesDropped())
+    return false;
+  d.warmChanges.clear();
+  if (!stage.changesSince(w.revision, d.warmChanges)) return w.finished = false;
+  for (const display::ViewChangeRecord& c : d.warmChanges) {
+    if (c.change == display::ViewChange::Tree || Impl::holds(w.related, c.view))
+      return w.finished = false;
+    // Inside a warmed view, it changes that view's looks.
+    for (display::ViewRef v = display::ViewRef(&stage, c.view).parent(); v; v = v.parent())
+      if (Impl::holds(w.views, v.id())) return w.finished = false;
+  }
+  w.revision = stage.revision();
+  return true;
 }
 
 std::vector<WarmView> hiddenViews(display::Stage& stage) {

@@ -108,6 +108,11 @@ class Renderer {
   // room: nothing is dropped for a look that may never show. Before that it packs the rasters
   // frames have painted since, which makes them take less of the cache.
   bool warm(const std::vector<WarmView>& views, double sliceMs);
+  // True when the last warming finished and nothing since changed what it placed: the stage only
+  // moved, recoloured or showed other looks of views that are neither warmed nor inside or above
+  // a warmed one (an item being dragged), and the cache pushed nothing out. Warming the same list
+  // again would then find everything in place; a caller can skip working the list out.
+  bool warmingHolds(display::Stage& stage);
 
   // The next frame redraws everything. Needed only when the target's pixels were changed by
   // someone else; a different target image, stage or size is noticed without it.
