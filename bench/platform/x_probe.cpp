@@ -88,7 +88,8 @@ double cpuNs(pid_t pid) {
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
+  return v[std::min(v.size() - 1,
+                    static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
 int startup(Display* d, int x, int y, int r, int g, int b, char** command) {
@@ -172,10 +173,11 @@ int drag(Display* d, const XTest& xt, pid_t pid, int x, int y, int steps, int pa
   const double cpu = cpuNs(pid) - before - idleRate * wallMs;
   xt.button(d, 1, False, 0);
   XFlush(d);
-  std::printf("drag steps %d shown %zu missed %d median_ms %.4f p99_ms %.4f cpu_per_step_ms %.4f "
-              "idle_cpu_share %.4f\n",
-              steps, latencies.size(), missed, percentile(latencies, 0.5),
-              percentile(latencies, 0.99), cpu / steps / 1e6, idleRate / 1e6);
+  std::printf(
+      "drag steps %d shown %zu missed %d median_ms %.4f p99_ms %.4f cpu_per_step_ms %.4f "
+      "idle_cpu_share %.4f\n",
+      steps, latencies.size(), missed, percentile(latencies, 0.5), percentile(latencies, 0.99),
+      cpu / steps / 1e6, idleRate / 1e6);
   return missed == steps ? 1 : 0;
 }
 
