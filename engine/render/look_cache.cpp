@@ -140,10 +140,19 @@ IntRect opaqueCore(cairo_surface_t* s) {
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
     auto opaque = [&](int x) { return (row[x] >> 24) == 0xff; };
+    // Eight pixels at a time while all are opaque: a flat backdrop is one long run per row.
+    constexpr int kBlock = 8;
+    auto allOpaque = [&](int x) {
+      uint32_t all = ~0u;
+      for (int i = 0; i < kBlock; ++i) all &= row[x + i];
+      return (all >> 24) == 0xff;
+    };
     int l = cx, r = cx;
     if (opaque(cx)) {
+      while (l >= kBlock && allOpaque(l - kBlock)) l -= kBlock;
       while (l > 0 && opaque(l - 1)) --l;
       r = cx + 1;
+      while (r + kBlock <= w && allOpaque(r)) r += kBlock;
       while (r < w && opaque(r)) ++r;
     }
     left[y] = l;
