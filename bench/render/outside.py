@@ -254,36 +254,41 @@ def cold_render(builds):
                                                                 "ms": 1.0}[r["time_unit"]]
             results.append(runs)
         for w, h in ((1600, 1200), (3840, 2880)):
-            for threads in ("1", "all"):
+            for threads in ("1", "0"):
                 cells = []
                 for runs in results:
                     ours = runs.get("BM_ColdOursThreads/%d/%d/%s" % (w, h, threads))
                     peer = runs.get("BM_ColdLibrsvgThreads/%d/%d/%s" % (w, h, threads))
                     cells.append("%.2fx (%.1f / %.1f ms)" % (ours / peer, ours, peer)
                                  if ours and peer else "n/a (older build)")
-                row("%dx%d %s, %s thread%s" % (w, h, pin_name, threads,
-                                               "" if threads == "1" else "s"), cells)
+                row("%dx%d %s, %s" % (w, h, pin_name,
+                                      "1 thread" if threads == "1" else "all threads"), cells)
     print("whole process, 3840x2880 PNG: ours (render) against rsvg-convert")
     with tempfile.TemporaryDirectory() as folder:
+        script = os.path.join(folder, "dressing.txt")
+        with open(script, "w") as f:
+            f.write("click play_button/play_bt\n")
         for pin_name, pin in PINS:
             cells = []
             for b in builds:
                 svg = os.path.join(folder, "screen.svg")
                 render = os.path.join(b, "bin", "render")
-                if subprocess.run([render, "--svg", svg, "--size", "3840x2880", "dressing"],
+                screen = ["--size", "3840x2880", "--script", script]
+                if subprocess.run([render, "--svg", svg] + screen,
                                   capture_output=True).returncode != 0:
-                    cells.append("n/a (older build)")
+                    cells.append("n/a")
                     continue
                 ours, peer = [], []
                 for _ in range(RUNS):
-                    ours.append(measured(pin + [render, "--out", os.path.join(folder, "o.png"),
-                                                "--size", "3840x2880", "dressing"]))
+                    ours.append(measured(pin + [render, "--out", os.path.join(folder, "o.png")] +
+                                         screen))
                     peer.append(measured(pin + ["rsvg-convert", "-w", "3840", "-h", "2880", "-o",
                                                 os.path.join(folder, "r.png"), svg]))
-                cells.append("CPU %.2fx, wall %.2fx, memory %.2fx" % (
+                cells.append("CPU %.2fx wall %.2fx peak %.2fx (%.0f MiB)" % (
                     med([o[1] for o in ours]) / med([p[1] for p in peer]),
                     med([o[0] for o in ours]) / med([p[0] for p in peer]),
-                    med([o[2] for o in ours]) / med([p[2] for p in peer])))
+                    med([o[2] for o in ours]) / med([p[2] for p in peer]),
+                    med([o[2] for o in ours])))
             row(pin_name, cells)
 
 
