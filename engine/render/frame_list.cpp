@@ -7,9 +7,6 @@
 namespace dressup::render {
 namespace {
 
-// A frame that finds more new keys than this without walking the tree starts a new use instead:
-// the keys it no longer draws stop being held.
-constexpr size_t kKeysPerUse = 32;
 // As deep as the stage lets a tree grow.
 constexpr int kMaxDepth = 256;
 
@@ -18,13 +15,6 @@ bool samePlace(const Placement& a, const Placement& b) {
 }
 
 }  // namespace
-
-void FrameList::clear() {
-  looks_.clear();
-  nodes_.clear();
-  nodeAtSlot_.clear();
-  stageSerial_ = 0;
-}
 
 const FrameList::Node* FrameList::nodeOf(display::ViewId id) const {
   if (id.slot >= nodeAtSlot_.size() || nodeAtSlot_[id.slot] == 0) return nullptr;
@@ -52,10 +42,8 @@ void FrameList::walk(display::ViewRef view, const display::Matrix& parentMatrix,
 }
 
 void FrameList::rebuild(display::Stage& stage, LookCache& cache, std::vector<IntRect>& damage) {
-  ++rebuilds_;
   cache.beginUse();
   use_ = cache.use();
-  keysAdded_ = 0;
   walkedNodes_.clear();
   walked_.clear();
   walk(stage.root(), {}, {}, 0);
@@ -88,9 +76,8 @@ void FrameList::rebuild(display::Stage& stage, LookCache& cache, std::vector<Int
   for (const IntRect& r : changedAreas(before_, looks_)) damage.push_back(r);
 }
 
-bool FrameList::patch(display::Stage& stage, display::ViewId id, LookCache& cache,
-                      std::vector<IntRect>& damage) {
-  before_.clear();
+bool FrameList::patch(display::Stage& stage, display::ViewId id, std::vector<IntRect>& damage) {
+  before_.clear();  // what the caller counts as placed
   const Node* found = nodeOf(id);
   if (!found) return true;  // not reached: under a hidden view, it shows nothing either way
   const size_t index = static_cast<size_t>(found - nodes_.data());
@@ -101,30 +88,24 @@ bool FrameList::patch(display::Stage& stage, display::ViewId id, LookCache& cach
   if (walkedNodes_.size() != node.endNode - index) return false;
   for (size_t k = 0; k < walkedNodes_.size(); ++k)
     if (!(walkedNodes_[k].id == nodes_[index + k].id)) return false;
-  // The looks placed anew, as a rebuild would place them; a look whose key held keeps its entry.
-  before_.clear();
+  // The looks placed anew. Each must keep its key, and so its entry: a new key is a lookup, and
+  // the order in which a frame finds its looks decides what the cache keeps, which only a walk of
+  // the whole tree gives.
   const size_t count = node.endLook - node.firstLook;
   for (const Walked& w : walked_) {
     auto placement = place(w.look, w.matrix, w.color);
-    if (!placement) continue;
+    if (!placement) return false;
     const size_t at = node.firstLook + before_.size();
-    CachedLook* entry = nullptr;
-    if (before_.size() < count && looks_[at].id == w.id &&
-        looks_[at].placement.key == placement->key) {
-      entry = looks_[at].entry;
-    } else {
-      entry = &cache.find(placement->key);
-      ++keysAdded_;
-    }
-    if (isEmpty(entry->box)) continue;
+    if (before_.size() == count || !(looks_[at].id == w.id) ||
+        !(looks_[at].placement.key == placement->key))
+      return false;
+    CachedLook* entry = looks_[at].entry;
     IntRect box = entry->box;
     box.x += placement->x;
     box.y += placement->y;
     before_.push_back({w.id, *placement, box, entry});
   }
   if (before_.size() != count) return false;
-  for (size_t j = 0; j < count; ++j)
-    if (!(before_[j].id == looks_[node.firstLook + j].id)) return false;
   for (size_t j = 0; j < count; ++j) {
     DrawnLook& old = looks_[node.firstLook + j];
     if (!samePlace(old.placement, before_[j].placement)) {
@@ -144,7 +125,7 @@ size_t FrameList::update(display::Stage& stage, LookCache& cache, bool rebuildAl
                          std::vector<IntRect>& damage) {
   changes_.clear();
   const bool known = !rebuildAll && stageSerial_ == stage.serial() && use_ == cache.use() &&
-                     keysAdded_ <= kKeysPerUse && stage.changesSince(revision_, changes_);
+                     stage.changesSince(revision_, changes_);
   stageSerial_ = stage.serial();
   revision_ = stage.revision();
   bool whole = !known;
@@ -156,19 +137,21 @@ size_t FrameList::update(display::Stage& stage, LookCache& cache, bool rebuildAl
     rebuild(stage, cache, damage);
     return looks_.size();
   }
-  ++patches_;
-  cache.nextFrame();
   display::ViewId last;
   size_t placed = 0;
   for (const display::ViewChangeRecord& c : changes_) {
     if (c.view == last) continue;  // a drag moves one view many times between frames
     last = c.view;
-    if (!patch(stage, c.view, cache, damage)) {
+    if (!patch(stage, c.view, damage)) {
       rebuild(stage, cache, damage);
       return looks_.size();
     }
     placed += before_.size();
   }
+  // The frame's looks found again, in the order a walk finds them, as entries already held.
+  cache.beginUse();
+  use_ = cache.use();
+  for (DrawnLook& look : looks_) cache.refind(*look.entry);
   return placed;
 }
 

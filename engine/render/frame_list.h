@@ -11,11 +11,12 @@
 namespace dressup::render {
 
 // The looks a frame draws, kept from frame to frame and brought up to date from the stage's
-// changes: when a view only moved, recoloured or showed another look, its subtree alone is placed
-// again (no walk of the tree, no cache lookup for a look whose key held) and the damage is where
-// its looks were and are. Anything else (views made, removed, shown or hidden, reordered) walks
-// the whole tree again. The cache entries it points to stay while the cache's use they were found
-// in lasts: a new use, begun by anyone, rebuilds the list at its next update.
+// changes: when views only moved by whole pixels (a drag), their subtrees alone are placed again,
+// with no walk of the tree and no cache lookup, and the damage is where their looks were and are.
+// Anything else (a new key: a look, colour or subpixel phase; views made, removed, shown, hidden
+// or reordered) walks the whole tree again. The cache entries it points to stay while the cache's
+// use they were found in lasts: a new use begun by anyone else rebuilds the list at its next
+// update.
 class FrameList {
  public:
   // Brings the list up to date; `rebuild` walks the whole tree whatever changed. Appends to
@@ -24,11 +25,6 @@ class FrameList {
   size_t update(display::Stage& stage, LookCache& cache, bool rebuild,
                 std::vector<IntRect>& damage);
   const std::vector<DrawnLook>& looks() const { return looks_; }
-  void clear();
-
-  // Counts for tests and benchmarks: updates that walked the whole tree, and that did not.
-  size_t rebuilds() const { return rebuilds_; }
-  size_t patches() const { return patches_; }
 
  private:
   // A view the walk reached: what its parent passed down, and where its subtree's looks and nodes
@@ -49,8 +45,7 @@ class FrameList {
 
   void rebuild(display::Stage& stage, LookCache& cache, std::vector<IntRect>& damage);
   // False when the view's subtree no longer has the shape it had (then the tree is walked).
-  bool patch(display::Stage& stage, display::ViewId id, LookCache& cache,
-             std::vector<IntRect>& damage);
+  bool patch(display::Stage& stage, display::ViewId id, std::vector<IntRect>& damage);
   void walk(display::ViewRef view, const display::Matrix& parentMatrix,
             const display::ColorTransform& parentColor, int depth);
   const Node* nodeOf(display::ViewId id) const;
@@ -60,9 +55,7 @@ class FrameList {
   std::vector<uint32_t> nodeAtSlot_;  // a view's slot -> its node + 1; 0: not reached
   uint64_t stageSerial_ = 0;
   uint64_t revision_ = 0;
-  uint64_t use_ = 0;      // the cache's use the entries were found in
-  size_t keysAdded_ = 0;  // found since, all held by that use
-  size_t rebuilds_ = 0, patches_ = 0;
+  uint64_t use_ = 0;  // the cache's use the entries were found in
   // Scratch, kept for its capacity: a steady frame allocates nothing.
   std::vector<display::ViewChangeRecord> changes_;
   std::vector<Node> walkedNodes_;

@@ -94,14 +94,24 @@ void LookCache::setBudget(size_t budgetBytes) {
   fitPool();
 }
 
+void LookCache::refind(CachedLook& entry) {
+  lru_.splice(lru_.begin(), lru_, entry.lru);
+  if (entry.kept()) rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
+  entry.lastUse = use_;
+  entry.shown = true;
+}
+
 CachedLook& LookCache::find(const LookKey& key, bool ahead) {
   if (auto it = entries_.find(key); it != entries_.end()) {
     CachedLook& entry = it->second;
+    if (!ahead) {
+      refind(entry);
+      return entry;
+    }
     lru_.splice(lru_.begin(), lru_, entry.lru);
     if (entry.kept()) rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
     entry.lastUse = use_;
-    entry.shown = entry.shown || !ahead;
-    if (ahead) entry.aheadUse = aheadUse_ = frame_;
+    entry.aheadUse = aheadUse_ = use_;
     return entry;
   }
   trimEntries();
@@ -118,7 +128,7 @@ CachedLook& LookCache::find(const LookKey& key, bool ahead) {
   }
   entry.lastUse = use_;
   entry.shown = !ahead;
-  if (ahead) entry.aheadUse = aheadUse_ = frame_;
+  if (ahead) entry.aheadUse = aheadUse_ = use_;
   lru_.push_front(key);
   entry.lru = lru_.begin();
   return entries_.emplace(key, std::move(entry)).first->second;

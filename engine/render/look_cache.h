@@ -84,7 +84,7 @@ struct CachedLook {
   uint32_t bandsPainted = 0;
   uint64_t lastUse = 0;   // the use (frame) that last found it
   bool shown = false;     // found for a frame, not only ahead of one
-  uint64_t aheadUse = 0;  // the frame after which warming last found it
+  uint64_t aheadUse = 0;  // the use during which warming last found it
   std::list<LookKey>::iterator lru;
   std::list<LookKey>::iterator rasterLru;  // valid while kept()
   bool kept() const { return surface || coreRuns; }
@@ -100,14 +100,8 @@ class LookCache {
   explicit LookCache(size_t budgetBytes);
 
   // Starts a use: entries found from now on belong to it and are kept while it lasts.
-  void beginUse() {
-    ++use_;
-    ++frame_;
-  }
+  void beginUse() { ++use_; }
   uint64_t use() const { return use_; }
-  // A frame drawn with the looks the current use found, which it goes on holding: warming after
-  // it is a later warming all the same.
-  void nextFrame() { ++frame_; }
   // A new budget; shrinking it drops what no longer fits.
   void setBudget(size_t budgetBytes);
   size_t budget() const { return budget_; }
@@ -117,6 +111,9 @@ class LookCache {
   // not for a frame; rasters of looks never shown that the latest warming no longer expects make
   // room first.
   CachedLook& find(const LookKey& key, bool ahead = false);
+  // What find() does to an entry it finds, for a caller that holds the entry already (from a
+  // find in an earlier use): no lookup.
+  void refind(CachedLook& entry);
   // Rasterises the entry when it holds no raster; false when it is too large to keep or does not
   // fit beside the current use's looks (the caller draws it uncached).
   // With `evict` false it only fills free room (warming ahead must not push out what may be
@@ -182,8 +179,7 @@ class LookCache {
   size_t pixelsPainted_ = 0;
   size_t bytesDropped_ = 0;
   uint64_t use_ = 1;
-  uint64_t frame_ = 1;     // frames drawn, or uses begun
-  uint64_t aheadUse_ = 0;  // the frame after which warming last ran
+  uint64_t aheadUse_ = 0;  // the use during which warming last ran
   std::unordered_map<LookKey, CachedLook, LookKeyHash> entries_;
   std::list<LookKey> lru_;         // every entry; front: most recent
   std::list<LookKey> rasterLru_;   // entries with a raster; front: most recent

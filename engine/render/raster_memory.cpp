@@ -152,18 +152,12 @@ RasterPool::~RasterPool() {
 }
 
 PixelBlock RasterPool::take(size_t bytes) {
-  bool zeroed = false;
-  return take(bytes, zeroed);
-}
-
-PixelBlock RasterPool::take(size_t bytes, bool& zeroed) {
-  zeroed = false;
 #ifdef DRESSUP_HUGE_PAGES
   const size_t pages = (bytes + kPoolPage - 1) / kPoolPage;
   if (bytes >= kPooledFrom && pages <= kChunkPages / 2) {
     unsigned char* data = nullptr;
     std::lock_guard lock(mutex_);
-    if (carve(pages, data, zeroed)) {
+    if (carve(pages, data)) {
       PixelBlock block(data, pages * kPoolPage, false);
       block.pool_ = shared_from_this();
       return block;
@@ -173,7 +167,7 @@ PixelBlock RasterPool::take(size_t bytes, bool& zeroed) {
   return PixelBlock(bytes);
 }
 
-bool RasterPool::carve(size_t pages, unsigned char*& data, bool& zeroed) {
+bool RasterPool::carve(size_t pages, unsigned char*& data) {
 #ifdef DRESSUP_HUGE_PAGES
   // The smallest free run that holds it, the lowest first: use packs to the front and the back
   // stays free to give away.
@@ -204,13 +198,12 @@ bool RasterPool::carve(size_t pages, unsigned char*& data, bool& zeroed) {
   removeFree(chunk, first, count);
   if (count > pages)
     addFree(chunk, first + static_cast<uint32_t>(pages), count - static_cast<uint32_t>(pages));
-  zeroed = markUsed(chunk, first, static_cast<uint32_t>(pages), 1);
+  markUsed(chunk, first, static_cast<uint32_t>(pages), 1);
   data = chunks_[chunk].base + size_t{first} * kPoolPage;
   return true;
 #else
   (void)pages;
   (void)data;
-  (void)zeroed;
   return false;
 #endif
 }
@@ -226,18 +219,15 @@ void RasterPool::removeFree(size_t chunk, uint32_t first, uint32_t count) {
 }
 
 // Counts pages in use per extent; an extent that gains its first page in use is paged in (if it
-// was not), one that loses its last is free memory kept. True when every extent was new to the
-// process (never paged in, or given back since): the system clears those pages.
-bool RasterPool::markUsed(size_t chunk, uint32_t first, uint32_t count, int delta) {
+// was not), one that loses its last is free memory kept.
+void RasterPool::markUsed(size_t chunk, uint32_t first, uint32_t count, int delta) {
   Chunk& c = chunks_[chunk];
-  bool fresh = true;
   for (uint32_t e = first / kExtentPages; e * kExtentPages < first + count; ++e) {
     const uint32_t from = std::max(first, e * kExtentPages);
     const uint32_t to = std::min(first + count, (e + 1) * kExtentPages);
     const uint32_t was = c.used[e];
     c.used[e] = delta > 0 ? was + (to - from) : was - (to - from);
     const size_t extentBytes = size_t{kExtentPages} * kPoolPage;
-    fresh = fresh && !c.resident[e];
     if (delta > 0 && was == 0) {
       if (c.resident[e]) {
         held_ -= extentBytes;
@@ -250,7 +240,6 @@ bool RasterPool::markUsed(size_t chunk, uint32_t first, uint32_t count, int delt
       held_ += extentBytes;
     }
   }
-  return fresh;
 }
 
 void RasterPool::giveBack(unsigned char* data, size_t bytes) {
@@ -325,10 +314,8 @@ SurfacePtr RasterPool::raster(int width, int height, bool cleared) {
   const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
   const size_t bytes = stride > 0 && height > 0 ? static_cast<size_t>(stride) * height : 0;
   if (bytes < kPooledFrom) return newRaster(width, height);
-  bool zeroed = false;
-  auto block = std::make_unique<PixelBlock>(take(bytes, zeroed));
+  auto block = std::make_unique<PixelBlock>(take(bytes));
   if (!block->data() || !block->pool_) return newRaster(width, height);
-  if (cleared && !zeroed) std::memset(block->data(), 0, bytes);
   SurfacePtr s(cairo_image_surface_create_for_data(block->data(), CAIRO_FORMAT_ARGB32, width,
                                                    height, stride));
   auto free = [](void* b) { delete static_cast<PixelBlock*>(b); };
@@ -337,6 +324,13 @@ SurfacePtr RasterPool::raster(int width, int height, bool cleared) {
           CAIRO_STATUS_SUCCESS)
     return newRaster(width, height);
   block.release();  // the surface's now
+  if (cleared) {
+    // Cleared through cairo, which then knows the surface is clear, as it knows of one it made
+    // itself, and draws the first shapes on it the same way: the pixels match such a surface's.
+    ContextPtr cr(cairo_create(s.get()));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr.get());
+  }
   return s;
 }
 

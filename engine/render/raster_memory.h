@@ -78,11 +78,10 @@ class RasterPool : public std::enable_shared_from_this<RasterPool> {
   RasterPool() = default;
   void giveBack(unsigned char* data, size_t bytes);
   // Under the lock:
-  PixelBlock take(size_t bytes, bool& zeroed);
-  bool carve(size_t pages, unsigned char*& data, bool& zeroed);
+  bool carve(size_t pages, unsigned char*& data);
   void addFree(size_t chunk, uint32_t first, uint32_t count);
   void removeFree(size_t chunk, uint32_t first, uint32_t count);
-  bool markUsed(size_t chunk, uint32_t first, uint32_t count, int delta);
+  void markUsed(size_t chunk, uint32_t first, uint32_t count, int delta);
   void trim();
 
   struct Chunk {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -223,7 +224,8 @@ TEST(DamageTest, SmallMoveRedrawsLittleAndReusesItsRaster) {
 }
 
 // A frame after a drag step places the dragged view's looks alone, and once the drag is under
-// way it allocates nothing of its own; a change of the tree's shape walks it all again.
+// way it allocates nothing of its own; a new look, a half-pixel move or a change of the tree's
+// shape walks it all again.
 TEST(DamageTest, ADragStepPlacesOnlyWhatMovedAndAllocatesNothing) {
   Stage stage;
   LibraryPtr lib = changingLibrary();
@@ -251,12 +253,21 @@ TEST(DamageTest, ADragStepPlacesOnlyWhatMovedAndAllocatesNothing) {
   group.setPosition(group.x() + 2, group.y());  // a view with children places its subtree
   renderer.drawFrame(stage, screen, stats);
   EXPECT_EQ(stats.looksPlaced, 3u);
-  tile.showState(2);
-  renderer.drawFrame(stage, screen, stats);
-  EXPECT_EQ(stats.looksPlaced, 1u);
-  scene.child("t3").setVisible(false);
-  renderer.drawFrame(stage, screen, stats);
-  EXPECT_EQ(stats.looksPlaced, all - 1);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    size_t placed;
+  };
+  const Case cases[] = {
+      {"another look", [&] { tile.showState(2); }, all},
+      {"half a pixel", [&] { tile.setPosition(tile.x() + 0.5, tile.y()); }, all},
+      {"hidden", [&] { scene.child("t3").setVisible(false); }, all - 1},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    renderer.drawFrame(stage, screen, stats);
+    EXPECT_EQ(stats.looksPlaced, c.placed) << c.name;
+  }
 
   Renderer full;
   full.drawFrame(stage, expected);
