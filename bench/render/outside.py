@@ -144,6 +144,15 @@ def startup_ms(build, mark, command, env):
 
 
 def drag(build, game_build, pin, size, env):
+    """One drag in a fresh game; now and then a press is lost on a loaded machine: tried again."""
+    for _ in range(3):
+        result = drag_once(build, game_build, pin, size, env)
+        if result:
+            return result
+    fail("no drag showed on the screen in three tries")
+
+
+def drag_once(build, game_build, pin, size, env):
     game = Game(game_build, size)
     mark = game.intro_mark()
     play_at = game.screen_point("play_button/play_bt")
@@ -161,7 +170,11 @@ def drag(build, game_build, pin, size, env):
                      check=attempt == 4) is not None:
                 break
         time.sleep(1.0)  # the screen's change is over, and warming with it
-        words = probe(build, "drag", p.pid, item_at[0], item_at[1], STEPS, PACE_MS, env=env).split()
+        out = probe(build, "drag", p.pid, item_at[0], item_at[1], STEPS, PACE_MS, env=env,
+                    check=False)
+        if not out:
+            return None
+        words = out.split()
         return {words[i]: float(words[i + 1]) for i in range(1, len(words) - 1, 2)}
     finally:
         p.terminate()
