@@ -52,8 +52,10 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
   } sinkReset;
   shell::Main shell(loop, services);
   // Between events, what a press may show next is rasterised ahead, so that the press draws
-  // from the cache.
+  // from the cache. The list depends on the views it names and on which are shown: while only
+  // other views move (a drag), the last one still holds and is not worked out again.
   desktop->setIdleWork([&](display::TimeMs sliceMs) {
+    if (renderer.warmingHolds(stage)) return false;
     return renderer.warm(nextViews(stage), static_cast<double>(sliceMs));
   });
   if (hooks.afterPresent) desktop->setPresentHook([&] { hooks.afterPresent(stage, services); });

@@ -3,7 +3,9 @@
 // a frame while one item is dragged, frames drawn while idle, and the first frame after the press
 // on play (the intro drawn, and warmed where the renderer can). At 1600 x 1200 and 3840 x 2880,
 // a cold render of the screen against librsvg drawing the same screen's flat SVG, in process,
-// with the two pictures compared. bench/render/run.sh prints them as ratios.
+// with the two pictures compared; and the same on equal terms, one thread each and as many as the
+// renderer uses, each rendering into a prepared surface with parsing left out.
+// bench/render/run.sh prints them as ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -14,10 +16,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "engine/render/renderer.h"
+#include "engine/render/usable_cpus.h"
 #ifdef DRESSUP_BENCH_WARMS
 #include "app/next_views.h"
 #endif
@@ -307,6 +311,89 @@ void BM_ColdScreenLibrsvg(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(rsvgPicture(screen.svg, w, h).data());
   sizeLabel(state);
 }
+
+// The threads on each side: 1, or (0) as many as the renderer paints with by default.
+size_t threadsFor(int64_t arg) {
+  const size_t all = std::min<size_t>(8, usableCpus());
+  return arg > 0 ? static_cast<size_t>(arg) : all;
+}
+
+// Ours on equal terms: a cold frame into a frame made beforehand.
+void BM_ColdOursThreads(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  FlatScreen& screen = FlatScreen::get(w, h);
+  if (screen.svg.empty()) return state.SkipWithError("no game content");
+  RendererOptions options = benchOptions();
+  options.painters = threadsFor(state.range(2));
+  for (auto _ : state) {
+    state.PauseTiming();
+    Image frame(w, h);
+    std::memset(frame.pixels(), 0xff, static_cast<size_t>(frame.stride()) * h);  // paged in
+    auto renderer = std::make_unique<Renderer>(options);
+    state.ResumeTiming();
+    renderer->drawFrame(screen.session->stage(), frame);
+    benchmark::DoNotOptimize(frame.pixels());
+    state.PauseTiming();
+    renderer.reset();  // its cache goes outside the timing, as librsvg's handles do
+    state.ResumeTiming();
+  }
+  state.counters["threads"] = static_cast<double>(options.painters);
+  sizeLabel(state);
+}
+
+// librsvg's render call alone on the same threads: each thread renders its band of rows, through
+// a handle of its own parsed beforehand, into a white surface made beforehand.
+void BM_ColdLibrsvgThreads(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  FlatScreen& screen = FlatScreen::get(w, h);
+  if (screen.svg.empty()) return state.SkipWithError("no game content");
+  const size_t threads = threadsFor(state.range(2));
+  std::vector<RsvgHandle*> handles;
+  for (size_t i = 0; i < threads; ++i) {
+    RsvgHandle* handle = rsvg_handle_new_from_data(
+        reinterpret_cast<const guint8*>(screen.svg.data()), screen.svg.size(), nullptr);
+    if (!handle) return state.SkipWithError("librsvg cannot read the SVG");
+    handles.push_back(handle);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    {
+      cairo_t* cr = cairo_create(s);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_paint(cr);
+      cairo_destroy(cr);
+    }
+    cairo_surface_flush(s);
+    state.ResumeTiming();
+    auto band = [&](size_t i) {
+      const int y0 = static_cast<int>(h * i / threads),
+                y1 = static_cast<int>(h * (i + 1) / threads);
+      const int stride = cairo_image_surface_get_stride(s);
+      cairo_surface_t* rows = cairo_image_surface_create_for_data(
+          cairo_image_surface_get_data(s) + static_cast<size_t>(y0) * stride, CAIRO_FORMAT_ARGB32,
+          w, y1 - y0, stride);
+      cairo_t* cr = cairo_create(rows);
+      RsvgRectangle viewport{0, static_cast<double>(-y0), static_cast<double>(w),
+                             static_cast<double>(h)};
+      rsvg_handle_render_document(handles[i], cr, &viewport, nullptr);
+      cairo_destroy(cr);
+      cairo_surface_flush(rows);
+      cairo_surface_destroy(rows);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t i = 1; i < threads; ++i) helpers.emplace_back(band, i);
+    band(0);
+    for (std::thread& t : helpers) t.join();
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(s));
+    state.PauseTiming();
+    cairo_surface_destroy(s);
+    state.ResumeTiming();
+  }
+  for (RsvgHandle* handle : handles) g_object_unref(handle);
+  state.counters["threads"] = static_cast<double>(threads);
+  sizeLabel(state);
+}
 #endif
 
 void screens(benchmark::internal::Benchmark* b) {
@@ -325,6 +412,12 @@ void peerScreens(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_ColdScreenOurs)->Apply(peerScreens);
 BENCHMARK(BM_ColdScreenLibrsvg)->Apply(peerScreens);
+void equalTerms(benchmark::internal::Benchmark* b) {
+  for (int threads : {1, 0}) b->Args({1600, 1200, threads})->Args({3840, 2880, threads});
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_ColdOursThreads)->Apply(equalTerms);
+BENCHMARK(BM_ColdLibrsvgThreads)->Apply(equalTerms);
 #endif
 
 }  // namespace

@@ -8,7 +8,12 @@
 #   a cold render against librsvg in process on the same screen's flat SVG (1600x1200 and
 #   3840x2880, render only, the two pictures compared by RMSE),
 #   and, under Xvfb, start-up, present per drag frame, CPU per drag step and peak memory
-#   (bench/platform/desktop_bench.py).
+#   (bench/platform/desktop_bench.py);
+#   then the same figures from outside the program (bench/render/outside.py): the real desktop
+#   program under Xvfb with a window manager and XTest input, CPU of all its threads from /proc,
+#   start-up against a window that presents one frame through its surface, the scripted game's
+#   p99 frame, page faults and peak memory, and librsvg on equal threads and equal work; each on
+#   all CPUs and pinned to two.
 # Usage: bench/render/run.sh [BUILD_DIR [OTHER_BUILD_DIR ...]]   (default build/; build first).
 # With several build folders each figure is measured for all of them in the same run.
 set -euo pipefail
@@ -100,6 +105,7 @@ PY
 
 if command -v Xvfb >/dev/null; then
   python3 "$root/bench/platform/desktop_bench.py" "${builds[@]}"
+  python3 "$root/bench/render/outside.py" "${builds[@]}"
 else
   echo "note: no Xvfb; the desktop figures are left out (scripts/install-deps installs it)" >&2
 fi

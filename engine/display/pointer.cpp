@@ -113,13 +113,13 @@ void Stage::Impl::followPointer() {
   if (v->matrix.x0 == x && v->matrix.y0 == y) return;
   v->matrix.x0 = x;
   v->matrix.y0 = y;
-  touch();
+  touch(dragged, ViewChange::Matrix);
 }
 
 void Stage::Impl::releaseButton() {
   if (View* b = get(pressedButton); b && b->pressed) {
     b->pressed = false;
-    touch();
+    touch(pressedButton, ViewChange::Look);
   }
   pressedButton = {};
 }
@@ -138,7 +138,7 @@ void Stage::pointerDown(Point p) {
   if (View* t = s.get(target); t && t->button) {
     t->pressed = true;
     s.pressedButton = target;
-    s.touch();
+    s.touch(target, ViewChange::Look);
   }
   s.dispatch(s.bubblePath(target), events::kPress);
 }

@@ -69,7 +69,7 @@ void Stage::Impl::removeSubtree(ViewId id) {
     freeSlots.push_back(current.slot);
     --live;
   }
-  touch();
+  touch(id, ViewChange::Tree);
 }
 
 void Stage::Impl::collect() {
@@ -171,7 +171,7 @@ ViewRef Stage::createContainer(ViewRef parent, std::string name) {
   v.depth = p.depth + 1;
   v.playing = true;
   p.children.push_back(id);
-  s.touch();
+  s.touch(id, ViewChange::Tree);
   return {this, id};
 }
 
@@ -204,7 +204,7 @@ ViewRef Stage::instantiate(LibraryPtr library, SymbolIndex symbol, ViewRef paren
   std::vector<ViewId> created;
   ViewId id = s.build(lib, symbol, parent.id(), std::move(name), false, created);
   s.get(parent.id())->children.push_back(id);
-  s.touch();
+  s.touch(id, ViewChange::Tree);
   s.createBehaviours(created);
   s.runCreationScripts(created);
   if (s.callbackDepth == 0) s.collect();
@@ -235,6 +235,14 @@ void Stage::registerBehaviour(std::string className, BehaviourFactory factory) {
 
 uint64_t Stage::revision() const {
   return impl_->revision;
+}
+
+bool Stage::changesSince(uint64_t revision, std::vector<ViewChangeRecord>& out) const {
+  const Impl& s = *impl_;
+  if (revision > s.revision || s.revision - revision > kChangeLogSize) return false;
+  for (uint64_t r = revision + 1; r <= s.revision; ++r)
+    out.push_back(s.changeLog[r % kChangeLogSize]);
+  return true;
 }
 
 void Stage::setDiagnostics(std::function<void(std::string_view)> sink) {

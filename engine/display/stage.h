@@ -30,6 +30,19 @@ struct ViewId {
   friend bool operator==(const ViewId&, const ViewId&) = default;
 };
 
+// What one change to the tree touched.
+enum class ViewChange : uint8_t {
+  Matrix,  // the view's own matrix
+  Color,   // its own colour transform
+  Look,    // the look it draws itself: its state, a button's press
+  Tree,    // anything else: views made or removed, children reordered, a visibility
+};
+struct ViewChangeRecord {
+  ViewId view;
+  ViewChange change = ViewChange::Tree;
+};
+inline constexpr size_t kChangeLogSize = 256;
+
 // Event types are names: the three pointer events, or any named event ("gameLoaded").
 namespace events {
 inline constexpr std::string_view kPress = "press";
@@ -222,6 +235,10 @@ class Stage {
 
   // Changes whenever something that shows on screen changes; the renderer and loop compare it.
   uint64_t revision() const;
+  // Appends to `out` what the changes after `revision` touched, oldest first, one record per
+  // change; false when the stage no longer holds them all (more than kChangeLogSize since), and
+  // then only the whole tree tells. For readers that keep what they drew between frames.
+  bool changesSince(uint64_t revision, std::vector<ViewChangeRecord>& out) const;
 
   // Refused calls and failed lookups are reported here (the runtime also returns a Status).
   void setDiagnostics(std::function<void(std::string_view)> sink);

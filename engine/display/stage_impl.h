@@ -2,6 +2,7 @@
 
 // Internal to engine/display: the view pool behind Stage and ViewRef. Not for use outside.
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -109,6 +110,7 @@ struct Stage::Impl {
   size_t live = 0;
   size_t moving = 0;  // live views with moves()
   uint64_t revision = 0;
+  std::array<ViewChangeRecord, kChangeLogSize> changeLog;  // the latest, at revision % size
   std::vector<LibraryPtr> libraries;  // keeps every library a view was built from alive
   std::map<std::string, BehaviourFactory, std::less<>> factories;
   std::function<void(std::string_view)> diagnostics;
@@ -136,7 +138,9 @@ struct Stage::Impl {
   ViewId allocate();
   void removeSubtree(ViewId id);
   void setPlaying(detail::View& v, bool on);
-  void touch() { ++revision; }
+  void touch(ViewId id, ViewChange change) {
+    changeLog[++revision % kChangeLogSize] = {id, change};
+  }
 
   // Diagnostics and callbacks
   void report(std::string_view message) const;
@@ -153,7 +157,7 @@ struct Stage::Impl {
   ViewId build(const Library* library, SymbolIndex symbol, ViewId parent, std::string name,
                bool placed, std::vector<ViewId>& created);
   bool placementAllowed(const Library* library, const Placement& p, ViewId parent);
-  void applyPlacement(detail::View& v, const Placement& p, bool creating);
+  void applyPlacement(ViewId id, const Placement& p, bool creating);
   void enterState(ViewId id, int n, std::vector<ViewId>& created);
   void createBehaviours(const std::vector<ViewId>& created);
   void runArrival(ViewId id, int state);

@@ -37,24 +37,25 @@ bool Stage::Impl::placementAllowed(const Library* library, const Placement& p, V
   return true;
 }
 
-void Stage::Impl::applyPlacement(View& v, const Placement& p, bool creating) {
+void Stage::Impl::applyPlacement(ViewId id, const Placement& p, bool creating) {
+  View& v = *get(id);
   if (creating || !v.codeMatrix) {
     Matrix m = p.matrix.isFinite() ? p.matrix : Matrix{};
     if (!(v.matrix == m)) {
       v.matrix = m;
-      touch();
+      touch(id, ViewChange::Matrix);
     }
   }
   if (creating || !v.codeColor) {
     ColorTransform c = p.color.isFinite() ? p.color : ColorTransform{};
     if (!(v.color == c)) {
       v.color = c;
-      touch();
+      touch(id, ViewChange::Color);
     }
   }
   if ((creating || !v.codeVisible) && v.visible != p.visible) {
     v.visible = p.visible;
-    touch();
+    touch(id, ViewChange::Tree);
   }
 }
 
@@ -85,7 +86,7 @@ ViewId Stage::Impl::build(const Library* library, SymbolIndex symbol, ViewId par
     for (const Placement& p : def->children) {
       if (!placementAllowed(library, p, id)) continue;
       ViewId child = build(library, p.symbol, id, p.name, true, created);
-      applyPlacement(views[child.slot], p, true);
+      applyPlacement(child, p, true);
       views[id.slot].children.push_back(child);
     }
   }
@@ -113,7 +114,7 @@ void Stage::Impl::enterState(ViewId id, int n, std::vector<ViewId>& created) {
         if (!matched[i] && c.name == p.name && c.symbolIndex == p.symbol &&
             c.library == v.library) {
           matched[i] = true;
-          applyPlacement(*get(placedNow[i]), p, false);
+          applyPlacement(placedNow[i], p, false);
           order.push_back(placedNow[i]);
           found = true;
           break;
@@ -136,7 +137,7 @@ void Stage::Impl::enterState(ViewId id, int n, std::vector<ViewId>& created) {
     const Placement& p = *toCreate[k];
     if (!placementAllowed(v.library, p, id)) continue;
     ViewId child = build(v.library, p.symbol, id, p.name, true, created);
-    applyPlacement(*get(child), p, true);
+    applyPlacement(child, p, true);
     order[createAt[k]] = child;
   }
   std::erase(order, ViewId{});
@@ -144,7 +145,7 @@ void Stage::Impl::enterState(ViewId id, int n, std::vector<ViewId>& created) {
   View& self = *get(id);
   if (self.children != order) changed = true;
   self.children = std::move(order);
-  if (changed) touch();
+  if (changed) touch(id, ViewChange::Tree);
 }
 
 void Stage::Impl::createBehaviours(const std::vector<ViewId>& created) {
@@ -205,7 +206,7 @@ Status Stage::Impl::moveToState(ViewId id, int n, bool hold) {
   if (hold) setPlaying(*v, false);
   if (v->state != n) {
     v->state = n;
-    touch();
+    touch(id, ViewChange::Look);
   }
   std::vector<ViewId> created;
   enterState(id, n, created);

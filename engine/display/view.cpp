@@ -220,7 +220,7 @@ void ViewRef::setMatrix(const Matrix& m) {
   v->codeMatrix = true;
   if (v->matrix == m) return;
   v->matrix = m;
-  s.touch();
+  s.touch(id_, ViewChange::Matrix);
 }
 
 Matrix ViewRef::globalMatrix() const {
@@ -238,7 +238,7 @@ void ViewRef::setVisible(bool visible) {
   v->codeVisible = true;
   if (v->visible == visible) return;
   v->visible = visible;
-  stage_->impl_->touch();
+  stage_->impl_->touch(id_, ViewChange::Tree);
 }
 
 bool ViewRef::visibleOnStage() const {
@@ -266,7 +266,7 @@ void ViewRef::setColorTransform(const ColorTransform& ct) {
   v->codeColor = true;
   if (v->color == ct) return;
   v->color = ct;
-  stage_->impl_->touch();
+  stage_->impl_->touch(id_, ViewChange::Color);
 }
 
 ColorTransform ViewRef::globalColorTransform() const {
@@ -357,7 +357,7 @@ Status ViewRef::setIndex(int index) {
   } else {
     std::rotate(to, from, from + 1);
   }
-  s.touch();
+  s.touch(id_, ViewChange::Tree);
   return Status::ok();
 }
 

@@ -101,6 +101,13 @@ std::vector<IntRect> changedAreas(const std::vector<DrawnLook>& before,
 std::vector<IntRect> mergeRects(std::vector<IntRect> rects, const IntRect& bounds,
                                 size_t maxRects) {
   std::vector<IntRect> out;
+  mergeRects(rects, bounds, out, maxRects);
+  return out;
+}
+
+void mergeRects(const std::vector<IntRect>& rects, const IntRect& bounds, std::vector<IntRect>& out,
+                size_t maxRects) {
+  out.clear();
   for (const IntRect& r : rects) {
     IntRect c = intersect(r, bounds);
     if (!isEmpty(c)) out.push_back(c);
@@ -109,7 +116,8 @@ std::vector<IntRect> mergeRects(std::vector<IntRect> rects, const IntRect& bound
   if (out.size() > 64) {
     IntRect all = out.front();
     for (const IntRect& r : out) all = unite(all, r);
-    return {all};
+    out.assign(1, all);
+    return;
   }
   maxRects = std::max<size_t>(maxRects, 1);
   while (out.size() > 1) {
@@ -125,18 +133,28 @@ std::vector<IntRect> mergeRects(std::vector<IntRect> rects, const IntRect& bound
     out[bestI] = unite(out[bestI], out[bestJ]);
     out.erase(out.begin() + bestJ);
   }
-  return out;
 }
 
 std::vector<IntRect> around(const IntRect& box, const IntRect& hole) {
-  if (isEmpty(hole)) return {box};
-  std::vector<IntRect> parts{
+  IntRect parts[4];
+  const size_t n = around(box, hole, parts);
+  return {parts, parts + n};
+}
+
+size_t around(const IntRect& box, const IntRect& hole, IntRect (&out)[4]) {
+  if (isEmpty(hole)) {
+    out[0] = box;
+    return 1;
+  }
+  const IntRect parts[4] = {
       {box.x, box.y, box.width, hole.y - box.y},
       {box.x, hole.y + hole.height, box.width, box.y + box.height - hole.y - hole.height},
       {box.x, hole.y, hole.x - box.x, hole.height},
       {hole.x + hole.width, hole.y, box.x + box.width - hole.x - hole.width, hole.height}};
-  std::erase_if(parts, [](const IntRect& r) { return isEmpty(r); });
-  return parts;
+  size_t n = 0;
+  for (const IntRect& r : parts)
+    if (!isEmpty(r)) out[n++] = r;
+  return n;
 }
 
 }  // namespace dressup::render

@@ -11,7 +11,8 @@ namespace dressup::render {
 struct DrawnLook {
   display::ViewId id;
   Placement placement;
-  IntRect box;  // device pixels, never empty
+  IntRect box;                  // device pixels, never empty
+  CachedLook* entry = nullptr;  // the cache's for the placement's key, while its use lasts
 };
 
 // Device rectangles whose pixels may differ between two frames (each back to front). A view in
@@ -23,12 +24,17 @@ std::vector<IntRect> changedAreas(const std::vector<DrawnLook>& before,
 // The rectangles clipped to `bounds`, merged into at most `maxRects` that cover them all.
 std::vector<IntRect> mergeRects(std::vector<IntRect> rects, const IntRect& bounds,
                                 size_t maxRects = 8);
+// The same into `out` (emptied first), which keeps its memory from frame to frame.
+void mergeRects(const std::vector<IntRect>& rects, const IntRect& bounds, std::vector<IntRect>& out,
+                size_t maxRects = 8);
 
 IntRect intersect(const IntRect& a, const IntRect& b);
 IntRect unite(const IntRect& a, const IntRect& b);  // an empty rectangle adds nothing
 bool overlaps(const IntRect& a, const IntRect& b);
 // The parts of `box` outside `hole` (a part of it): up to four rectangles, none empty.
 std::vector<IntRect> around(const IntRect& box, const IntRect& hole);
+// The same into `out`; returns how many.
+size_t around(const IntRect& box, const IntRect& hole, IntRect (&out)[4]);
 inline bool isEmpty(const IntRect& r) {
   return r.width <= 0 || r.height <= 0;
 }

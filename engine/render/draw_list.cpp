@@ -9,13 +9,13 @@ using display::ColorTransform;
 using display::Matrix;
 using display::ViewRef;
 
-bool canShow(const ColorTransform& c) {
+}  // namespace
+
+bool drawsAnything(const ColorTransform& c) {
   if (!c.isFinite()) return false;
   // The largest alpha any colour can reach; below half a step every pixel stays clear.
   return c.ao + std::max(0.0, c.am) * 255 >= 0.5;
 }
-
-}  // namespace
 
 std::vector<DrawItem> collectDrawItems(ViewRef view, bool applyOwn, const Matrix& base,
                                        const ColorTransform& baseColor) {
@@ -41,7 +41,7 @@ std::vector<DrawItem> collectDrawItems(ViewRef view, bool applyOwn, const Matrix
     }
     if (!matrix.isFinite()) continue;
     const display::Look* look = p.view.look();
-    if (look && !look->empty() && canShow(color))
+    if (look && !look->empty() && drawsAnything(color))
       items.push_back({p.view.id(), look, matrix, color});
     for (size_t i = p.view.childCount(); i-- > 0;)
       stack.push_back({p.view.childAt(i), matrix, color, true});
@@ -59,7 +59,7 @@ std::vector<DrawItem> collectStateDrawItems(const display::Library& library,
                  const ColorTransform& color, int depth) -> void {
     if (depth > kMaxDepth || !matrix.isFinite()) return;
     auto push = [&](const display::Look& look) {
-      if (!look.empty() && canShow(color)) items.push_back({{}, &look, matrix, color});
+      if (!look.empty() && drawsAnything(color)) items.push_back({{}, &look, matrix, color});
     };
     if (s.kind == display::SymbolKind::Button) {
       push(s.button.rest);

@@ -14,6 +14,9 @@ struct DrawItem {
   display::ColorTransform color;
 };
 
+// False for a colour transform under which every pixel stays clear (alpha held at 0).
+bool drawsAnything(const display::ColorTransform& color);
+
 // The visible looks of `view`'s subtree, back to front, under `base`. With `applyOwn` false the
 // view's own matrix, colour transform and visibility are left out (a snapshot of the view).
 // Looks that cannot show (empty, singular matrix, alpha held at 0) are left out.

@@ -72,7 +72,9 @@ display::Matrix drawingMatrix(const Placement& p) {
           p.y + static_cast<double>(k.fracY) / kSubpixelSteps};
 }
 
-LookCache::LookCache(size_t budgetBytes) : budget_(budgetBytes) {}
+LookCache::LookCache(size_t budgetBytes) : budget_(budgetBytes) {
+  fitPool();
+}
 
 cairo_t* LookCache::scratch() {
   if (!scratch_ || cairo_status(scratch_.get()) != CAIRO_STATUS_SUCCESS) {
@@ -85,19 +87,31 @@ cairo_t* LookCache::scratch() {
 void LookCache::setBudget(size_t budgetBytes) {
   if (budgetBytes == budget_) return;
   budget_ = budgetBytes;
-  if (bytes_ <= budget_) return;
-  beginUse();  // nothing is in use while the budget shrinks
-  makeRoom(0);
+  if (bytes_ > budget_) {
+    beginUse();  // nothing is in use while the budget shrinks
+    makeRoom(0);
+  }
+  fitPool();
+}
+
+void LookCache::refind(CachedLook& entry) {
+  lru_.splice(lru_.begin(), lru_, entry.lru);
+  if (entry.kept()) rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
+  entry.lastUse = use_;
+  entry.shown = true;
 }
 
 CachedLook& LookCache::find(const LookKey& key, bool ahead) {
   if (auto it = entries_.find(key); it != entries_.end()) {
     CachedLook& entry = it->second;
+    if (!ahead) {
+      refind(entry);
+      return entry;
+    }
     lru_.splice(lru_.begin(), lru_, entry.lru);
     if (entry.kept()) rasterLru_.splice(rasterLru_.begin(), rasterLru_, entry.rasterLru);
     entry.lastUse = use_;
-    entry.shown = entry.shown || !ahead;
-    if (ahead) entry.aheadUse = aheadUse_ = use_;
+    entry.aheadUse = aheadUse_ = use_;
     return entry;
   }
   trimEntries();
@@ -136,10 +150,19 @@ IntRect opaqueCore(cairo_surface_t* s) {
   for (int y = 0; y < h; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
     auto opaque = [&](int x) { return (row[x] >> 24) == 0xff; };
+    // Eight pixels at a time while all are opaque: a flat backdrop is one long run per row.
+    constexpr int kBlock = 8;
+    auto allOpaque = [&](int x) {
+      uint32_t all = ~0u;
+      for (int i = 0; i < kBlock; ++i) all &= row[x + i];
+      return (all >> 24) == 0xff;
+    };
     int l = cx, r = cx;
     if (opaque(cx)) {
+      while (l >= kBlock && allOpaque(l - kBlock)) l -= kBlock;
       while (l > 0 && opaque(l - 1)) --l;
       r = cx + 1;
+      while (r + kBlock <= w && allOpaque(r)) r += kBlock;
       while (r < w && opaque(r)) ++r;
     }
     left[y] = l;
@@ -190,9 +213,9 @@ bool LookCache::admit(CachedLook& entry, bool evict) {
   return true;
 }
 
-LookCache::Raster LookCache::paint(const LookKey& key, const IntRect& box) {
+LookCache::Raster LookCache::paint(const LookKey& key, const IntRect& box) const {
   Raster out;
-  SurfacePtr s = newRaster(box.width, box.height);
+  SurfacePtr s = pool_->raster(box.width, box.height, true);
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return out;
   {
     ContextPtr cr(cairo_create(s.get()));
@@ -231,8 +254,8 @@ uint32_t LookCache::bandsOfRows(const IntRect& box, int firstRow, int rows) {
   return out;
 }
 
-SurfacePtr LookCache::blankRaster(const IntRect& box) {
-  SurfacePtr s = newRaster(box.width, box.height);
+SurfacePtr LookCache::blankRaster(const IntRect& box) const {
+  SurfacePtr s = pool_->raster(box.width, box.height, false);
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   return s;
 }
@@ -244,9 +267,11 @@ void LookCache::paintBand(cairo_surface_t* raster, const LookKey& key, const Int
   if (rows <= 0) return;
   // A surface of its own over the band's rows: painters of other bands share no cairo object.
   const int stride = cairo_image_surface_get_stride(raster);
-  SurfacePtr band(cairo_image_surface_create_for_data(
-      cairo_image_surface_get_data(raster) + static_cast<size_t>(firstRow) * stride,
-      CAIRO_FORMAT_ARGB32, box.width, rows, stride));
+  unsigned char* first =
+      cairo_image_surface_get_data(raster) + static_cast<size_t>(firstRow) * stride;
+  std::memset(first, 0, static_cast<size_t>(rows) * stride);
+  SurfacePtr band(
+      cairo_image_surface_create_for_data(first, CAIRO_FORMAT_ARGB32, box.width, rows, stride));
   if (cairo_surface_status(band.get()) != CAIRO_STATUS_SUCCESS) return;
   {
     ContextPtr cr(cairo_create(band.get()));
@@ -285,7 +310,7 @@ IntRect LookCache::coreOf(cairo_surface_t* raster, const IntRect& box, uint32_t 
   return core;
 }
 
-std::optional<PackedRaster> LookCache::pack(cairo_surface_t* raster, const IntRect& core) {
+std::optional<PackedRaster> LookCache::pack(cairo_surface_t* raster, const IntRect& core) const {
   // Cores smaller than this stay in the raster, and runs must take at most a quarter of the
   // memory of the pixels they stand for.
   constexpr size_t kRunsFrom = 64u << 10;
@@ -309,7 +334,7 @@ std::optional<PackedRaster> LookCache::pack(cairo_surface_t* raster, const IntRe
   size_t ringBytes = 0;
   for (const IntRect& r : ring) ringBytes += alignedBytes(r);
   if (ringBytes) {
-    out.memory = PixelBlock(ringBytes);
+    out.memory = pool_->take(ringBytes);
     if (!out.memory.data()) return std::nullopt;
   }
   size_t offset = 0;
@@ -340,6 +365,7 @@ bool LookCache::store(const LookKey& key, CachedLook& entry, Raster raster) {
   pixelsPainted_ += pixelsIn(entry.box, entry.bandsPainted);
   entry.core = raster.core;
   entry.surface = std::move(raster.surface);
+  fitPool();
   entry.pieces.push_back({{0, 0, entry.box.width, entry.box.height},
                           SurfacePtr(cairo_surface_reference(entry.surface.get())),
                           nullptr});
@@ -406,12 +432,13 @@ bool LookCache::packNext() {
     if (!entry.surface || entry.bandsPainted != allBands(entry.box)) continue;
     std::optional<PackedRaster> packed = pack(entry.surface.get(), entry.core);
     if (!packed) return !unpacked_.empty();
+    bytes_ = bytes_ - entry.pixelBytes + packed->bytes;
+    entry.pixelBytes = packed->bytes;
+    fitPool();  // the whole raster's memory is kept for the next look
     entry.pieces = std::move(packed->pieces);
     entry.coreRuns = std::move(packed->core);
     entry.packedMemory = std::move(packed->memory);
     entry.surface.reset();
-    bytes_ = bytes_ - entry.pixelBytes + packed->bytes;
-    entry.pixelBytes = packed->bytes;
     return !unpacked_.empty();
   }
   return false;
@@ -427,6 +454,10 @@ size_t LookCache::pixelsIn(const IntRect& box, uint32_t bands) {
 
 void LookCache::dropRaster(CachedLook& entry) {
   if (!entry.kept()) return;
+  bytes_ -= entry.pixelBytes;
+  bytesDropped_ += entry.pixelBytes;
+  entry.pixelBytes = 0;
+  fitPool();             // before the memory goes back: the room it leaves takes it
   entry.pieces.clear();  // they share the raster's memory: they go first
   entry.coreRuns.reset();
   entry.packedMemory = PixelBlock();
@@ -434,9 +465,10 @@ void LookCache::dropRaster(CachedLook& entry) {
   entry.core = {};
   entry.bandsPainted = 0;
   rasterLru_.erase(entry.rasterLru);
-  bytes_ -= entry.pixelBytes;
-  bytesDropped_ += entry.pixelBytes;
-  entry.pixelBytes = 0;
+}
+
+void LookCache::fitPool() {
+  pool_->setRoom(budget_ > bytes_ ? budget_ - bytes_ : 0);
 }
 
 bool LookCache::makeRoom(size_t incoming) {

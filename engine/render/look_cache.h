@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -100,6 +101,7 @@ class LookCache {
 
   // Starts a use: entries found from now on belong to it and are kept while it lasts.
   void beginUse() { ++use_; }
+  uint64_t use() const { return use_; }
   // A new budget; shrinking it drops what no longer fits.
   void setBudget(size_t budgetBytes);
   size_t budget() const { return budget_; }
@@ -109,6 +111,9 @@ class LookCache {
   // not for a frame; rasters of looks never shown that the latest warming no longer expects make
   // room first.
   CachedLook& find(const LookKey& key, bool ahead = false);
+  // What find() does to an entry it finds, for a caller that holds the entry already (from a
+  // find in an earlier use): no lookup.
+  void refind(CachedLook& entry);
   // Rasterises the entry when it holds no raster; false when it is too large to keep or does not
   // fit beside the current use's looks (the caller draws it uncached).
   // With `evict` false it only fills free room (warming ahead must not push out what may be
@@ -124,7 +129,7 @@ class LookCache {
     uint32_t bands = ~0u;  // those painted
   };
   bool admit(CachedLook& entry, bool evict);
-  static Raster paint(const LookKey& key, const IntRect& box);
+  Raster paint(const LookKey& key, const IntRect& box) const;
   // paint() in parts, for large looks: a cleared raster, then bands of its rows painted each on
   // its own (at once on several threads, or in later frames), then its opaque core. The bands
   // depend on the look's size alone, and a band comes out the same whenever it is painted.
@@ -133,7 +138,8 @@ class LookCache {
   static uint32_t allBands(const IntRect& box) { return (2u << (bandCount(box) - 1)) - 1; }
   // The bands that rows [firstRow, firstRow + rows) of the raster fall in.
   static uint32_t bandsOfRows(const IntRect& box, int firstRow, int rows);
-  static SurfacePtr blankRaster(const IntRect& box);
+  // Uncleared: each band clears its own rows as it is painted, on the thread that paints it.
+  SurfacePtr blankRaster(const IntRect& box) const;
   static void paintBand(cairo_surface_t* raster, const LookKey& key, const IntRect& box, int band);
   // An opaque rectangle within the longest run of painted bands.
   static IntRect coreOf(cairo_surface_t* raster, const IntRect& box, uint32_t bandsPainted);
@@ -147,13 +153,14 @@ class LookCache {
   bool packNext();
   // The raster with its opaque core as runs; nullopt when the core is small or its pixels vary
   // too much for runs to save memory.
-  static std::optional<PackedRaster> pack(cairo_surface_t* raster, const IntRect& core);
+  std::optional<PackedRaster> pack(cairo_surface_t* raster, const IntRect& core) const;
 
   size_t bytes() const { return bytes_; }            // of the rasters, which the budget bounds
   size_t rasterised() const { return rasterised_; }  // total cache misses
   size_t pixelsPainted() const { return pixelsPainted_; }  // total, into kept rasters
   size_t bytesDropped() const { return bytesDropped_; }    // total, of evicted rasters
   size_t entries() const { return entries_.size(); }
+  const RasterPool& pool() const { return *pool_; }
 
  private:
   // Frees room for `incoming` more bytes without touching the current use; false if it cannot.
@@ -163,7 +170,9 @@ class LookCache {
   void toPack(const LookKey& key);
   static size_t pixelsIn(const IntRect& box, uint32_t bands);
   void trimEntries();  // keeps the number of boxes bounded
+  void fitPool();      // the pool keeps what the budget leaves beside the rasters
 
+  std::shared_ptr<RasterPool> pool_ = RasterPool::make();
   size_t budget_;
   size_t bytes_ = 0;
   size_t rasterised_ = 0;

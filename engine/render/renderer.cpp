@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <system_error>
 #include <vector>
 
@@ -19,9 +20,11 @@
 #include "engine/render/cairo_handles.h"
 #include "engine/render/damage.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/frame_list.h"
 #include "engine/render/look_cache.h"
 #include "engine/render/look_painter.h"
 #include "engine/render/pixel_runs.h"
+#include "engine/render/usable_cpus.h"
 
 namespace dressup::render {
 namespace {
@@ -67,12 +70,9 @@ class Painters {
     for (std::thread& t : threads_) t.join();
   }
 
-  // Runs `work` on up to `jobs` threads, this one included, and returns once every call returned.
+  // Runs `work` on `wanted` threads, this one included, and returns once every call returned.
   // While another renderer's thread has the helpers, this one does all the work itself.
-  void run(size_t jobs, const std::function<void()>& work) {
-    constexpr size_t kMaxPainters = 8;
-    const size_t wanted =
-        std::min({jobs, kMaxPainters, static_cast<size_t>(std::thread::hardware_concurrency())});
+  void run(size_t wanted, const std::function<void()>& work) {
     if (wanted <= 1) return work();
     std::unique_lock user(user_, std::try_to_lock);
     if (!user.owns_lock()) return work();
@@ -129,21 +129,32 @@ class Painters {
 };
 #endif
 
-// Runs `work` on up to `jobs` threads, this one included; each call takes jobs until none is left.
-void runOnPainters(size_t jobs, const std::function<void()>& work) {
+// Runs `work` on up to `jobs` threads but no more than `painters`, this one included; each call
+// takes jobs until none is left.
+void runOnPainters(size_t painters, size_t jobs, const std::function<void()>& work) {
 #ifndef __EMSCRIPTEN__
-  Painters::shared().run(jobs, work);
+  Painters::shared().run(std::min(painters, jobs), work);
 #else
+  (void)painters;
   (void)jobs;
   work();
 #endif
+}
+
+// More painters than this wait on each other's memory more than they paint.
+constexpr size_t kMaxPainters = 8;
+
+size_t paintersFor(const RendererOptions& o) {
+  return o.painters ? o.painters : std::min(kMaxPainters, usableCpus());
 }
 
 }  // namespace
 
 struct Renderer::Impl {
   explicit Impl(RendererOptions o)
-      : options(o), cache(o.cacheBudgetBytes ? o.cacheBudgetBytes : budgetFor(o, 0, 0)) {}
+      : options(o),
+        painters(paintersFor(o)),
+        cache(o.cacheBudgetBytes ? o.cacheBudgetBytes : budgetFor(o, 0, 0)) {}
 
   static size_t budgetFor(const RendererOptions& o, int width, int height) {
     if (o.cacheBudgetBytes) return o.cacheBudgetBytes;
@@ -153,11 +164,50 @@ struct Renderer::Impl {
   }
 
   RendererOptions options;
+  size_t painters;  // threads that paint and write frames, this one included
   LookCache cache;
   size_t trimmedAt = 0;  // the cache's dropped bytes when the heap was last trimmed
 
+  // What the last finished warming placed, for warmingHolds().
+  struct Warmed {
+    bool finished = false;
+    uint64_t stageSerial = 0;
+    uint64_t revision = 0;
+    size_t bytesDropped = 0;
+    std::vector<display::ViewId> views;    // sorted
+    std::vector<display::ViewId> related;  // the views and their ancestors, sorted
+  } warmed;
+  std::vector<display::ViewChangeRecord> warmChanges;  // kept for its capacity
+
+  static bool before(display::ViewId a, display::ViewId b) {
+    return a.slot != b.slot ? a.slot < b.slot : a.generation < b.generation;
+  }
+  static bool holds(const std::vector<display::ViewId>& sorted, display::ViewId id) {
+    return std::binary_search(sorted.begin(), sorted.end(), id, before);
+  }
+  void finishWarming(const std::vector<WarmView>& views) {
+    warmed = {};
+    display::Stage* stage = nullptr;
+    for (const WarmView& w : views) {
+      if (!w.view.alive()) continue;
+      stage = w.view.stage();
+      warmed.views.push_back(w.view.id());
+      for (display::ViewRef v = w.view; v; v = v.parent()) warmed.related.push_back(v.id());
+    }
+    if (!stage) return;
+    for (auto* ids : {&warmed.views, &warmed.related}) {
+      std::sort(ids->begin(), ids->end(), before);
+      ids->erase(std::unique(ids->begin(), ids->end()), ids->end());
+    }
+    warmed.finished = true;
+    warmed.stageSerial = stage->serial();
+    warmed.revision = stage->revision();
+    warmed.bytesDropped = cache.bytesDropped();
+  }
+
   // What the previous frame drew, and where.
-  std::vector<DrawnLook> previous;
+  FrameList frame;
+  std::vector<IntRect> changed;  // kept for its capacity
   uint64_t stageSerial = 0;
   uint64_t revision = 0;
   uint64_t targetSerial = 0;
@@ -169,12 +219,12 @@ struct Renderer::Impl {
     for (const DrawItem& item : items) {
       auto placement = place(item.look, item.matrix, item.color);
       if (!placement) continue;
-      const CachedLook& entry = cache.find(placement->key);
+      CachedLook& entry = cache.find(placement->key);
       if (isEmpty(entry.box)) continue;
       IntRect box = entry.box;
       box.x += placement->x;
       box.y += placement->y;
-      out.push_back({item.id, *placement, box});
+      out.push_back({item.id, *placement, box, &entry});
     }
     return out;
   }
@@ -241,7 +291,7 @@ struct Renderer::Impl {
         if (!isEmpty(seen)) needed |= LookCache::bandsOfRows(box, seen.y - box.y, seen.height);
       }
       if (!needed) continue;
-      CachedLook& entry = cache.find(looks[i].placement.key);
+      CachedLook& entry = *looks[i].entry;
       if (entry.kept()) {
         if (const uint32_t missing = needed & ~entry.bandsPainted)
           jobs.push_back({&looks[i].placement.key, &entry, missing, true, {}});
@@ -269,7 +319,7 @@ struct Renderer::Impl {
         continue;
       }
       if (!job.kept) {
-        job.raster.surface = LookCache::blankRaster(box);
+        job.raster.surface = cache.blankRaster(box);
         if (!job.raster.surface) continue;
       }
       for (int b = 0; b < LookCache::bandCount(box); ++b)
@@ -280,7 +330,7 @@ struct Renderer::Impl {
       for (size_t t; (t = next.fetch_add(1)) < tasks.size();) {
         Job& job = jobs[tasks[t].job];
         if (tasks[t].band < 0) {
-          job.raster = LookCache::paint(*job.key, job.entry->box);
+          job.raster = cache.paint(*job.key, job.entry->box);
         } else {
           cairo_surface_t* raster = job.kept ? job.entry->surface.get() : job.raster.surface.get();
           LookCache::paintBand(raster, *job.key, job.entry->box, tasks[t].band);
@@ -289,7 +339,7 @@ struct Renderer::Impl {
     };
     // Helpers cost tens of microseconds to start: worth it only for much to paint.
     constexpr long long kAreaForHelpers = 256 * 256;
-    runOnPainters(total >= kAreaForHelpers ? tasks.size() : 1, work);
+    runOnPainters(painters, total >= kAreaForHelpers ? tasks.size() : 1, work);
     // The cores of the banded looks, which need their painted rows.
     std::vector<size_t> banded;
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -303,7 +353,7 @@ struct Renderer::Impl {
       banded.push_back(i);
     }
     next = 0;
-    runOnPainters(banded.size(), [&] {
+    runOnPainters(painters, banded.size(), [&] {
       for (size_t b; (b = next.fetch_add(1)) < banded.size();) {
         Job& job = jobs[banded[b]];
         cairo_surface_t* raster = job.kept ? job.entry->surface.get() : job.raster.surface.get();
@@ -324,10 +374,9 @@ struct Renderer::Impl {
     size_t index;  // of its look
     IntRect core;  // in device pixels
   };
-  static std::vector<IntRect> shown(const std::vector<IntRect>& parts,
-                                    const std::vector<IntRect>& region,
-                                    const std::vector<Occluder>& occluders, size_t from) {
-    std::vector<IntRect> out;
+  void shown(std::span<const IntRect> parts, const std::vector<IntRect>& region,
+             const std::vector<Occluder>& occluders, size_t from, std::vector<IntRect>& out) {
+    out.clear();
     for (const IntRect& part : parts)
       for (const IntRect& r : region) {
         const IntRect piece = intersect(part, r);
@@ -335,13 +384,16 @@ struct Renderer::Impl {
       }
     for (const Occluder& o : occluders) {
       if (o.index < from) continue;
-      std::vector<IntRect> left;
-      for (const IntRect& piece : out)
-        for (const IntRect& p : around(piece, intersect(piece, o.core))) left.push_back(p);
-      out = std::move(left);
+      left.clear();
+      for (const IntRect& piece : out) {
+        IntRect parts[4];
+        const size_t n = around(piece, intersect(piece, o.core), parts);
+        left.insert(left.end(), parts, parts + n);
+      }
+      out.assign(left.begin(), left.end());
     }
-    return out;
   }
+  std::vector<IntRect> left;  // kept for its capacity, as the members below
 
   // One source written over some pieces of the target: a look's raster (or its opaque part) at
   // its place, an uncached look, or with neither the background.
@@ -382,8 +434,8 @@ struct Renderer::Impl {
   // The steps written into `target` by `writers` threads, each over its own band of the rows of
   // `all` and through its own surface on the target's pixels; false (nothing written) when the
   // target cannot be shared so.
-  static bool writeInBands(cairo_surface_t* target, const std::vector<Step>& steps,
-                           const IntRect& all, size_t writers, display::Rgba background) {
+  bool writeInBands(cairo_surface_t* target, std::span<const Step> steps, const IntRect& all,
+                    size_t writers, display::Rgba background) {
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
     cairo_surface_flush(target);
     uint8_t* data = cairo_image_surface_get_data(target);
@@ -410,7 +462,7 @@ struct Renderer::Impl {
     }
     cuts.push_back(all.y + all.height);
     std::atomic<size_t> next{0};
-    runOnPainters(cuts.size() - 1, [&] {
+    runOnPainters(painters, cuts.size() - 1, [&] {
       for (size_t b; (b = next.fetch_add(1)) + 1 < cuts.size();) {
         const IntRect band{all.x, cuts[b], all.width, cuts[b + 1] - cuts[b]};
         if (isEmpty(band)) continue;
@@ -444,6 +496,24 @@ struct Renderer::Impl {
     if (!pieces.empty()) cairo_fill(cr);
   }
 
+  std::vector<Occluder> occluders, over;
+  std::vector<Step> stepPool;  // the first `stepCount` are this frame's; the rest keep memory
+  size_t stepCount = 0;
+  Step& addStep(cairo_surface_t* source, const DrawnLook* tiled, int x, int y,
+                const PixelRuns* runs = nullptr) {
+    // Room for what a step usually holds, so that steps that take turns holding more do not
+    // each grow in its turn.
+    constexpr size_t kPiecesAtFirst = 16;
+    if (stepCount == stepPool.size()) stepPool.emplace_back().pieces.reserve(kPiecesAtFirst);
+    Step& step = stepPool[stepCount++];
+    step.source = source;
+    step.tiled = tiled;
+    step.x = x;
+    step.y = y;
+    step.runs = runs;
+    return step;
+  }
+
   // Draws the looks that meet the region (already cut by cr's clip) over `background`; returns
   // the pixels written.
   size_t compose(cairo_t* cr, const std::vector<DrawnLook>& looks,
@@ -456,7 +526,7 @@ struct Renderer::Impl {
     bool covered = false;
     for (size_t i = looks.size(); i-- > 0 && !covered;) {
       if (!contains(looks[i].box, region)) continue;
-      CachedLook& entry = cache.find(looks[i].placement.key);
+      const CachedLook& entry = *looks[i].entry;
       if (entry.kept() && contains(coreOf(looks[i], entry), region)) first = i, covered = true;
     }
     paintMissing(looks, first, region);
@@ -465,9 +535,9 @@ struct Renderer::Impl {
     // Nor does what lies behind the opaque middles of the largest looks in front, which are
     // copied whole over it.
     constexpr size_t kOccluders = 4;
-    std::vector<Occluder> occluders;
+    occluders.clear();
     for (size_t i = first; i < looks.size(); ++i) {
-      const CachedLook& entry = cache.find(looks[i].placement.key);
+      const CachedLook& entry = *looks[i].entry;
       if (!entry.kept()) continue;
       const IntRect core = intersect(coreOf(looks[i], entry), all);
       if (!isEmpty(core)) occluders.push_back({i, core});
@@ -478,47 +548,50 @@ struct Renderer::Impl {
     if (occluders.size() > kOccluders) occluders.resize(kOccluders);
 
     // What to write, in order: each step fills its pieces from one source.
-    std::vector<Step> steps;
+    stepCount = 0;
     bool tiled = false;
     if (!covered) {
       // Behind every look: the background, where no opaque middle will be copied.
-      std::vector<Occluder> over = occluders;
+      over = occluders;
       if (!looks.empty()) {
         // The back look's opaque middle too, even when it is not among the largest.
-        const CachedLook& entry = cache.find(looks.front().placement.key);
+        const CachedLook& entry = *looks.front().entry;
         if (entry.kept()) over.push_back({0, intersect(coreOf(looks.front(), entry), all)});
       }
-      steps.push_back({nullptr, nullptr, 0, 0, shown({all}, region, over, 0)});
+      shown({&all, 1}, region, over, 0, addStep(nullptr, nullptr, 0, 0).pieces);
     }
     for (size_t i = first; i < looks.size(); ++i) {
       const DrawnLook& look = looks[i];
       bool meets = false;
       for (const IntRect& r : region) meets = meets || overlaps(r, look.box);
       if (!meets) continue;
-      CachedLook& entry = cache.find(look.placement.key);
+      CachedLook& entry = *look.entry;
       if (cache.keep(look.placement.key, entry)) {
         const IntRect core = coreOf(look, entry);
         if (entry.coreRuns)
-          steps.push_back({nullptr, nullptr, core.x, core.y,
-                           shown({core}, region, occluders, i + 1), &*entry.coreRuns});
+          shown({&core, 1}, region, occluders, i + 1,
+                addStep(nullptr, nullptr, core.x, core.y, &*entry.coreRuns).pieces);
         // The opaque part is copied, the rest blended; nothing outside the pieces shows.
         for (const RasterPiece& piece : entry.pieces) {
           const IntRect at{look.box.x + piece.rect.x, look.box.y + piece.rect.y, piece.rect.width,
                            piece.rect.height};
           const IntRect opaque = piece.opaque ? intersect(at, core) : IntRect{};
           if (!isEmpty(opaque))
-            steps.push_back({piece.opaque.get(), nullptr, at.x, at.y,
-                             shown({opaque}, region, occluders, i + 1)});
-          steps.push_back({piece.pixels.get(), nullptr, at.x, at.y,
-                           shown(around(at, opaque), region, occluders, i + 1)});
+            shown({&opaque, 1}, region, occluders, i + 1,
+                  addStep(piece.opaque.get(), nullptr, at.x, at.y).pieces);
+          IntRect rim[4];
+          const size_t n = around(at, opaque, rim);
+          shown({rim, n}, region, occluders, i + 1,
+                addStep(piece.pixels.get(), nullptr, at.x, at.y).pieces);
         }
       } else {
         // Too large to keep, or no room beside this frame's other looks: only the tiles that
         // show are drawn.
-        steps.push_back({nullptr, &look, 0, 0, shown({look.box}, region, occluders, i + 1)});
+        shown({&look.box, 1}, region, occluders, i + 1, addStep(nullptr, &look, 0, 0).pieces);
         tiled = true;
       }
     }
+    const std::span<const Step> steps(stepPool.data(), stepCount);
     size_t pixels = 0;
     for (const Step& step : steps)
       for (const IntRect& p : step.pieces)
@@ -528,7 +601,7 @@ struct Renderer::Impl {
     // in the same order, so the picture does not depend on how it was cut. Uncached looks are
     // painted as they are drawn, which stays on this thread.
     constexpr size_t kPixelsPerWriter = 128 * 1024;
-    const size_t writers = tiled ? 1 : std::min<size_t>(8, pixels / kPixelsPerWriter);
+    const size_t writers = tiled ? 1 : std::min(painters, pixels / kPixelsPerWriter);
     if (writers >= 2 && writeInBands(cairo_get_target(cr), steps, all, writers, background)) {
       cairo_restore(cr);
       return pixels;
@@ -554,39 +627,52 @@ Renderer::~Renderer() = default;
 
 FrameStats Renderer::drawFrame(display::Stage& stage, Image& target) {
   FrameStats stats;
-  if (target.width() == 0 || target.height() == 0) return stats;
+  drawFrame(stage, target, stats);
+  return stats;
+}
+
+void Renderer::drawFrame(display::Stage& stage, Image& target, FrameStats& stats) {
+  std::vector<IntRect> damage = std::move(stats.damage);
+  damage.clear();
+  stats = {};
+  // The damage's memory goes back to the caller whatever the frame does.
+  struct Hand {
+    FrameStats& stats;
+    std::vector<IntRect>& damage;
+    ~Hand() { stats.damage = std::move(damage); }
+  } hand{stats, damage};
+  if (target.width() == 0 || target.height() == 0) return;
   Impl& d = *impl_;
   bool full = d.invalid || d.stageSerial != stage.serial() || d.targetSerial != target.serial();
   uint64_t revision = stage.revision();
-  if (!full && revision == d.revision) return stats;
+  if (!full && revision == d.revision) return;
 
   const size_t rasterisedBefore = d.cache.rasterised();
   const size_t paintedBefore = d.cache.pixelsPainted();
   d.cache.setBudget(Impl::budgetFor(d.options, target.width(), target.height()));
-  d.cache.beginUse();
-  std::vector<DrawnLook> now = d.placeAll(collectDrawItems(stage.root(), true));
-  IntRect whole{0, 0, target.width(), target.height()};
-  std::vector<IntRect> damage =
-      full ? std::vector<IntRect>{whole} : mergeRects(changedAreas(d.previous, now), whole);
+  d.changed.clear();
+  stats.looksPlaced = d.frame.update(stage, d.cache, full, d.changed);
+  const IntRect whole{0, 0, target.width(), target.height()};
+  if (full)
+    damage.push_back(whole);
+  else
+    mergeRects(d.changed, whole, damage);
 
-  d.previous = std::move(now);
   d.stageSerial = stage.serial();
   d.revision = revision;
   d.targetSerial = target.serial();
   d.invalid = false;
-  if (damage.empty()) return stats;
+  if (damage.empty()) return;
 
   cairo_surface_t* surface = surfaceOf(target);
   cairo_surface_mark_dirty(surface);
   ContextPtr cr(cairo_create(surface));
-  stats.pixelsComposed = d.compose(cr.get(), d.previous, damage, d.options.clearColor);
+  stats.pixelsComposed = d.compose(cr.get(), d.frame.looks(), damage, d.options.clearColor);
   cairo_surface_flush(surface);
 
   stats.drew = true;
-  stats.damage = std::move(damage);
   stats.looksRasterised = d.cache.rasterised() - rasterisedBefore;
   stats.pixelsPainted = d.cache.pixelsPainted() - paintedBefore;
-  return stats;
 }
 
 void Renderer::invalidateAll() {
@@ -677,6 +763,7 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
   // that needs room takes it from other looks first.
   for (size_t i = views.size(); i-- > 0;)
     for (const Placement& at : placementsAt(i)) d.cache.find(at.key, true);
+  d.finishWarming(views);
 #ifdef __GLIBC__
   // Evicted rasters from the allocator's heap stay with the process until it is trimmed; the
   // idle time after warming is when that costs no frame anything.
@@ -687,6 +774,24 @@ bool Renderer::warm(const std::vector<WarmView>& views, double sliceMs) {
   }
 #endif
   return false;
+}
+
+bool Renderer::warmingHolds(display::Stage& stage) {
+  Impl& d = *impl_;
+  Impl::Warmed& w = d.warmed;
+  if (!w.finished || w.stageSerial != stage.serial() || w.bytesDropped != d.cache.bytesDropped())
+    return false;
+  d.warmChanges.clear();
+  if (!stage.changesSince(w.revision, d.warmChanges)) return w.finished = false;
+  for (const display::ViewChangeRecord& c : d.warmChanges) {
+    if (c.change == display::ViewChange::Tree || Impl::holds(w.related, c.view))
+      return w.finished = false;
+    // Inside a warmed view, it changes that view's looks.
+    for (display::ViewRef v = display::ViewRef(&stage, c.view).parent(); v; v = v.parent())
+      if (Impl::holds(w.views, v.id())) return w.finished = false;
+  }
+  w.revision = stage.revision();
+  return true;
 }
 
 std::vector<WarmView> hiddenViews(display::Stage& stage) {

@@ -60,6 +60,9 @@ struct RendererOptions {
   size_t cacheFloorBytes = kMinCacheBytes;
   size_t cacheCeilingBytes = 512u << 20;
   display::Rgba clearColor{255, 255, 255, 255};  // what shows where nothing is drawn
+  // Threads that paint looks and write frames, the drawing one included; 0: as many as the CPUs
+  // the process may use (its affinity mask and CPU quota), at most 8. 1: all on the drawing one.
+  size_t painters = 0;
 };
 
 // A view whose looks are wanted soon: drawn as if shown, with `matrix` as its own matrix when
@@ -82,6 +85,9 @@ struct FrameStats {
   size_t looksRasterised = 0;   // cache misses in this frame
   size_t pixelsPainted = 0;     // rasterised into the cache in this frame
   size_t pixelsComposed = 0;    // written into the target: cleared, copied or blended
+  // Looks placed anew: all of them after the tree was walked, else those of the views that moved,
+  // recoloured or showed another look.
+  size_t looksPlaced = 0;
 };
 
 // Draws a display tree into an image. Each look is rasterised once per (look, device matrix
@@ -97,11 +103,18 @@ class Renderer {
   // Draws the stage's root into `target`: the whole image on the first frame or after a size
   // change, else only the damaged region.
   FrameStats drawFrame(display::Stage& stage, Image& target);
+  // The same into `stats`, whose memory it reuses: a steady drag frame allocates nothing.
+  void drawFrame(display::Stage& stage, Image& target, FrameStats& stats);
   // Rasterises ahead of time, into the cache, the looks the views will draw once shown, in the
   // order given, for about `sliceMs`; true while some are left. It only fills the cache's free
   // room: nothing is dropped for a look that may never show. Before that it packs the rasters
   // frames have painted since, which makes them take less of the cache.
   bool warm(const std::vector<WarmView>& views, double sliceMs);
+  // True when the last warming finished and nothing since changed what it placed: the stage only
+  // moved, recoloured or showed other looks of views that are neither warmed nor inside or above
+  // a warmed one (an item being dragged), and the cache pushed nothing out. Warming the same list
+  // again would then find everything in place; a caller can skip working the list out.
+  bool warmingHolds(display::Stage& stage);
 
   // The next frame redraws everything. Needed only when the target's pixels were changed by
   // someone else; a different target image, stage or size is noticed without it.

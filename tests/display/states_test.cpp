@@ -333,3 +333,49 @@ TEST(Behaviours, LiveAndDieWithTheirView) {
 
 }  // namespace
 }  // namespace dressup::display
+
+namespace dressup::display {
+namespace {
+
+using namespace fixture;
+
+// The change log tells a reader which views changed and how, or that it must look at everything.
+TEST(ChangeLog, NamesEachChangedViewAndItsKindUntilItOverflows) {
+  LibraryBuilder b;
+  const SymbolIndex leaf = b.box("", 4, 4);
+  const SymbolIndex two = b.view("", {state(look({rect(0, 0, 2, 2)})), state({})});
+  Stage stage;
+  ViewRef a = stage.instantiate(b.done(), leaf, stage.root(), "a");
+  ViewRef s = stage.instantiate(b.done(), two, stage.root(), "s");
+  s.showState(1);
+  std::vector<ViewChangeRecord> changes;
+  uint64_t since = stage.revision();
+  a.setPosition(3, 4);
+  a.setPosition(3, 4);  // no change, no record
+  ColorTransform red;
+  red.ro = 50;
+  a.setColorTransform(red);
+  s.showState(2);
+  a.setVisible(false);
+  ASSERT_TRUE(stage.changesSince(since, changes));
+  const std::vector<std::pair<ViewId, ViewChange>> expected{{a.id(), ViewChange::Matrix},
+                                                            {a.id(), ViewChange::Color},
+                                                            {s.id(), ViewChange::Look},
+                                                            {a.id(), ViewChange::Tree}};
+  ASSERT_EQ(changes.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(changes[i].view, expected[i].first) << i;
+    EXPECT_EQ(changes[i].change, expected[i].second) << i;
+  }
+  changes.clear();
+  EXPECT_TRUE(stage.changesSince(stage.revision(), changes));
+  EXPECT_TRUE(changes.empty());
+
+  since = stage.revision();
+  for (size_t i = 0; i <= kChangeLogSize; ++i) a.setPosition(static_cast<double>(i), 0);
+  EXPECT_FALSE(stage.changesSince(since, changes)) << "more than the log holds";
+  EXPECT_FALSE(stage.changesSince(stage.revision() + 1, changes)) << "a revision yet to come";
+}
+
+}  // namespace
+}  // namespace dressup::display

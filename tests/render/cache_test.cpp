@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "engine/render/cairo_handles.h"
 #include "engine/render/look_painter.h"
@@ -204,6 +205,38 @@ class LargeTileCache : public ::testing::Test {
   ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
   Image screen{4 * (kSide + 4), kSide + 4};
 };
+
+// A finished warming holds while only views apart from the warmed ones move (a drag); a change to a
+// warmed view, to what holds it or to the tree's shape calls for another.
+TEST_F(LargeTileCache, WarmingHoldsWhileOnlyOtherViewsChange) {
+  scene.child("c").setVisible(false);
+  Renderer renderer({8 * kTileBytes});
+  renderer.drawFrame(stage, screen);
+  EXPECT_FALSE(renderer.warmingHolds(stage)) << "nothing warmed yet";
+  EXPECT_FALSE(renderer.warm({{scene.child("c"), std::nullopt, std::nullopt, 0, false}}, 1000));
+  EXPECT_TRUE(renderer.warmingHolds(stage));
+  ViewRef a = scene.child("a");
+  for (int step = 0; step < 3; ++step) {
+    a.setX(a.x() + 1);
+    renderer.drawFrame(stage, screen);
+    EXPECT_TRUE(renderer.warmingHolds(stage)) << step;
+  }
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"the warmed view moves", [&] { scene.child("c").setX(3); }},
+      {"what holds it moves", [&] { scene.setY(1); }},
+      {"a view is hidden", [&] { scene.child("b").setVisible(false); }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_FALSE(renderer.warmingHolds(stage)) << c.name;
+    EXPECT_FALSE(renderer.warm({{scene.child("c"), std::nullopt, std::nullopt, 0, false}}, 1000));
+    EXPECT_TRUE(renderer.warmingHolds(stage)) << c.name;
+  }
+}
 
 // Rasters made ahead for looks that never showed, and that the latest warming no longer expects,
 // are dropped before any that did show.

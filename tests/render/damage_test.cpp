@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <random>
 #include <string>
 
 #include "engine/render/renderer.h"
+#include "tests/render/allocation_count.h"
 #include "tests/render/fixtures.h"
 
 namespace dressup::render {
@@ -219,6 +221,57 @@ TEST(DamageTest, SmallMoveRedrawsLittleAndReusesItsRaster) {
   for (const IntRect& r : moved.damage) area += static_cast<long>(r.width) * r.height;
   EXPECT_GT(area, 14 * 14);
   EXPECT_LE(area, 2 * 18 * 16);  // its old and new boxes, nothing more
+}
+
+// A frame after a drag step places the dragged view's looks alone, and once the drag is under
+// way it allocates nothing of its own; a new look, a half-pixel move or a change of the tree's
+// shape walks it all again.
+TEST(DamageTest, ADragStepPlacesOnlyWhatMovedAndAllocatesNothing) {
+  Stage stage;
+  LibraryPtr lib = changingLibrary();
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer renderer({.painters = 1});
+  Image screen(kWidth, kHeight), expected(kWidth, kHeight);
+  FrameStats stats;
+  renderer.drawFrame(stage, screen, stats);
+  const size_t all = stats.looksPlaced;
+  ASSERT_GT(all, 3u);
+  ViewRef tile = scene.child("t1");
+  for (int step = 0; step < 3; ++step) {  // the drag's first steps size what it reuses
+    tile.setPosition(tile.x() + 1, tile.y());
+    renderer.drawFrame(stage, screen, stats);
+  }
+  const long allocations = allocationsDuring([&] {
+    tile.setPosition(tile.x() + 1, tile.y() + 1);
+    renderer.drawFrame(stage, screen, stats);
+  });
+  EXPECT_TRUE(stats.drew);
+  EXPECT_EQ(stats.looksPlaced, 1u);
+  EXPECT_EQ(allocations, 0);
+
+  ViewRef group = scene.child("g1");
+  group.setPosition(group.x() + 2, group.y());  // a view with children places its subtree
+  renderer.drawFrame(stage, screen, stats);
+  EXPECT_EQ(stats.looksPlaced, 3u);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    size_t placed;
+  };
+  const Case cases[] = {
+      {"another look", [&] { tile.showState(2); }, all},
+      {"half a pixel", [&] { tile.setPosition(tile.x() + 0.5, tile.y()); }, all},
+      {"hidden", [&] { scene.child("t3").setVisible(false); }, all - 1},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    renderer.drawFrame(stage, screen, stats);
+    EXPECT_EQ(stats.looksPlaced, c.placed) << c.name;
+  }
+
+  Renderer full;
+  full.drawFrame(stage, expected);
+  EXPECT_TRUE(samePixels(screen, expected));
 }
 
 TEST(DamageTest, NewTargetOrSizeRedrawsEverything) {

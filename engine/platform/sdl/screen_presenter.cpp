@@ -349,17 +349,14 @@ ScreenPresenter::Outcome ScreenPresenter::update(display::Stage& stage, render::
   }
   bool show = exposed_ || adsChanged;
   const bool whole = show;
-  std::vector<render::IntRect> damage;
+  stats_.damage.clear();
   if (draw) {
-    render::FrameStats stats = renderer.drawFrame(stage, *frame);
-    if (stats.drew) {
-      damage = std::move(stats.damage);
-      show = true;
-    }
+    renderer.drawFrame(stage, *frame, stats_);
+    show = show || stats_.drew;
   }
   if (!show) return Outcome::NothingShown;
   shownAds_ = ads;
-  present(damage, whole, ads);
+  present(stats_.damage, whole, ads);
   exposed_ = false;
   return Outcome::Shown;
 }

@@ -80,6 +80,7 @@ class ScreenPresenter {
  private:
   bool exposed_ = true;
   AdPlaceholders shownAds_;
+  render::FrameStats stats_;  // kept for its memory: a drag frame allocates nothing
 };
 
 }  // namespace dressup::platform::sdl
