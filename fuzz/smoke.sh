@@ -12,6 +12,7 @@ bin=build-fuzz/bin
 out=build-fuzz/smoke
 names=(content contract game play svg)
 
+scripts/install-deps
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${names[@]/%/_fuzzer}" game_fuzz_seeds
 
