@@ -59,6 +59,19 @@ bool overlaps(const IntRect& a, const IntRect& b) {
   return !isEmpty(intersect(a, b));
 }
 
+std::optional<DrawnLook> drawnLook(LookCache& cache, display::ViewId id, const display::Look* look,
+                                   const display::Matrix& device,
+                                   const display::ColorTransform& color) {
+  auto placement = place(look, device, color);
+  if (!placement) return std::nullopt;
+  CachedLook& entry = cache.find(placement->key);
+  if (isEmpty(entry.box)) return std::nullopt;
+  IntRect box = entry.box;
+  box.x += placement->x;
+  box.y += placement->y;
+  return DrawnLook{id, *placement, box, &entry};
+}
+
 std::vector<IntRect> changedAreas(const std::vector<DrawnLook>& before,
                                   const std::vector<DrawnLook>& after) {
   std::unordered_map<uint64_t, size_t> earlier;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "engine/render/look_cache.h"
@@ -14,6 +15,11 @@ struct DrawnLook {
   IntRect box;                  // device pixels, never empty
   CachedLook* entry = nullptr;  // the cache's for the placement's key, while its use lasts
 };
+
+// A view's look placed on the device and found in the cache; nullopt where it draws nothing.
+std::optional<DrawnLook> drawnLook(LookCache& cache, display::ViewId id, const display::Look* look,
+                                   const display::Matrix& device,
+                                   const display::ColorTransform& color);
 
 // Device rectangles whose pixels may differ between two frames (each back to front). A view in
 // both with the same placement adds nothing as long as its order relative to the other unchanged

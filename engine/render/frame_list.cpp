@@ -54,14 +54,7 @@ void FrameList::rebuild(display::Stage& stage, LookCache& cache, std::vector<Int
   for (size_t i = 0; i < walked_.size(); ++i) {
     kept[i] = static_cast<uint32_t>(looks_.size());
     const Walked& w = walked_[i];
-    auto placement = place(w.look, w.matrix, w.color);
-    if (!placement) continue;
-    CachedLook& entry = cache.find(placement->key);
-    if (isEmpty(entry.box)) continue;
-    IntRect box = entry.box;
-    box.x += placement->x;
-    box.y += placement->y;
-    looks_.push_back({w.id, *placement, box, &entry});
+    if (auto drawn = drawnLook(cache, w.id, w.look, w.matrix, w.color)) looks_.push_back(*drawn);
   }
   kept[walked_.size()] = static_cast<uint32_t>(looks_.size());
   nodes_.swap(walkedNodes_);

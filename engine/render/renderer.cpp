@@ -217,14 +217,9 @@ struct Renderer::Impl {
     std::vector<DrawnLook> out;
     out.reserve(items.size());
     for (const DrawItem& item : items) {
-      auto placement = place(item.look, item.matrix, item.color);
-      if (!placement) continue;
-      CachedLook& entry = cache.find(placement->key);
-      if (isEmpty(entry.box)) continue;
-      IntRect box = entry.box;
-      box.x += placement->x;
-      box.y += placement->y;
-      out.push_back({item.id, *placement, box, &entry});
+      if (auto drawn = drawnLook(cache, item.id, item.look, item.matrix, item.color)) {
+        out.push_back(*drawn);
+      }
     }
     return out;
   }
