@@ -86,6 +86,26 @@ void reportFailedLoadOnce() {
     platform::web::reportPackageFailure(*why);
 }
 
+// A phone discards a hidden page when memory runs short and loads it again when the player comes
+// back: the page keeps the game's state while hidden, and it is put back once the game has loaded.
+void keepGameAcrossDiscardedPages() {
+  platform::web::keepStateForDiscardedPage(
+      [] { return page->shell && page->shell->gameLoaded() ? page->stage.snapshot() : std::string(); },
+      [](const std::string& text) {
+        if (!page->shell || !page->shell->gameLoaded()) return false;
+        const display::Stage::Restored restored = page->stage.restore(text);
+        if (!restored.error.empty()) {
+          std::fprintf(stderr, "dressup: the kept game could not be read (%s); it starts anew\n",
+                       restored.error.c_str());
+          return false;
+        }
+        if (restored.missing > 0)
+          std::fprintf(stderr, "dressup: %zu views of the kept game are not in this one\n",
+                       restored.missing);
+        return restored.ok();
+      });
+}
+
 }  // namespace
 
 int main() {
@@ -102,10 +122,11 @@ int main() {
   std::string error;
   page->desktop = platform::sdl::Desktop::open(options, error);
   if (!page->desktop) {
-    std::fprintf(stderr, "dressup: %s\n", error.c_str());
+    platform::web::reportStartFailure(error);
     return 1;
   }
   platform::web::resumeSoundOnGesture();
+  keepGameAcrossDiscardedPages();
   // The page's package carries its sounds empty: they come as files of their own.
   const platform::Services desktopServices = page->desktop->services();
   page->audio = std::make_unique<platform::web::ArrivingSoundsAudio>(desktopServices.audio);
