@@ -90,7 +90,9 @@ void reportFailedLoadOnce() {
 // back: the page keeps the game's state while hidden, and it is put back once the game has loaded.
 void keepGameAcrossDiscardedPages() {
   platform::web::keepStateForDiscardedPage(
-      [] { return page->shell && page->shell->gameLoaded() ? page->stage.snapshot() : std::string(); },
+      [] {
+        return page->shell && page->shell->gameLoaded() ? page->stage.snapshot() : std::string();
+      },
       [](const std::string& text) {
         if (!page->shell || !page->shell->gameLoaded()) return false;
         const display::Stage::Restored restored = page->stage.restore(text);
