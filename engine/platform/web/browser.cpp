@@ -23,6 +23,7 @@ int dressup_package_settled();
 void dressup_store_kept_state(const char* text);
 int dressup_saved_state(char* into, int capacity);
 void dressup_report_start_failed(const char* reason);
+double dressup_device_memory_gib();
 }
 
 namespace dressup::platform::web {
@@ -154,6 +155,12 @@ bool packageSettled() {
 
 void reportPackageFailure(const std::string& reason) {
   dressup_report_package_failed(reason.c_str());
+}
+
+std::optional<size_t> deviceMemoryBytes() {
+  const double gib = dressup_device_memory_gib();
+  if (!(gib > 0) || gib > 1 << 20) return std::nullopt;
+  return static_cast<size_t>(gib * static_cast<double>(size_t{1} << 30));
 }
 
 void reportStartFailure(const std::string& reason) {

@@ -60,6 +60,10 @@ bool packageSettled();
 // shows its notice). The game itself stays as it is.
 void reportPackageFailure(const std::string& reason);
 
+// The device's memory as the browser tells it (navigator.deviceMemory, rounded and capped by the
+// browser); none where it does not.
+std::optional<size_t> deviceMemoryBytes();
+
 // Tells the page that the program cannot start, and why (logged on its console; the page shows
 // its notice with a retry).
 void reportStartFailure(const std::string& reason);

@@ -248,6 +248,11 @@ mergeInto(LibraryManager.library, {
     return size;
   },
 
+  dressup_device_memory_gib: function() {
+    var gib = Number(navigator.deviceMemory);
+    return isFinite(gib) && gib > 0 ? gib : 0;
+  },
+
   dressup_report_start_failed: function(reason) {
     var text = UTF8ToString(reason);
     console.error('dressup: the game could not start: ' + text);
