@@ -108,7 +108,7 @@ test('a script that does not come as a script shows the notice, and a retry play
   const js = siteFile(/^dressup\.[0-9a-f]{12}\.js$/);
   for (const [kind, reason] of [
     ['missing', /HTTP 404/],
-    ['plain', /the browser did not run it/],
+    ['plain', /came as text\/plain/],
   ]) {
     await t.test(kind, async () => {
       const server = await serveUnreliable(siteFolder);
