@@ -246,7 +246,7 @@ function lighthouse(site) {
     tool,
     [site.server.url + site.page, '--output=json', '--quiet', '--chrome-flags=--headless=new --no-sandbox',
       '--only-categories=performance,accessibility,best-practices,seo'],
-    { encoding: 'utf8', maxBuffer: 64 << 20, env: { ...process.env, CHROME_PATH: '/usr/bin/chromium' } },
+    { encoding: 'utf8', maxBuffer: 64 << 20, timeout: 240_000, env: { ...process.env, CHROME_PATH: '/usr/bin/chromium' } },
   );
   try {
     const report = JSON.parse(result.stdout);
