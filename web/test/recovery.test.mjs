@@ -71,10 +71,10 @@ async function noticeThenRetry(server, phone, file, reason) {
   const asked = server.requests.length;
   await phone.page.locator('#retry').click();
   await firstFrame(phone.page);
-  assert.ok(
-    server.requests.slice(asked).some((r) => r.startsWith(`/${file}?fresh=`)),
-    `the retry did not ask for ${file} afresh: ${server.requests.slice(asked).join(' ')}`,
-  );
+  // Once, and past the caches.
+  const retried = server.requests.slice(asked).filter((r) => r.startsWith(`/${file}`));
+  assert.equal(retried.length, 1, `the retry asked for ${file}: ${retried.join(' ')}`);
+  assert.match(retried[0], /\?fresh=/);
   return tookMs;
 }
 
