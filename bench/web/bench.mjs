@@ -19,7 +19,7 @@
 
 import fs from 'node:fs';
 import path from 'node:path';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -238,21 +238,29 @@ async function playSession(site) {
   return { idleFrames, heapAtStartMiB: heapAtStart / 1048576, heapMiB: heap / 1048576 };
 }
 
-// Lighthouse's four scores for a site (mobile, its own throttling), or null without the tool.
-function lighthouse(site) {
+// Lighthouse's four scores for a site (mobile, its own throttling), or null without the tool. It
+// runs beside this process, which serves the site.
+async function lighthouse(site) {
   const tool = process.env.DRESSUP_LIGHTHOUSE;
   if (!tool) return null;
-  const result = spawnSync(
+  const child = spawn(
     tool,
     [site.server.url + site.page, '--output=json', '--quiet', '--chrome-flags=--headless=new --no-sandbox',
       '--only-categories=performance,accessibility,best-practices,seo'],
-    { encoding: 'utf8', maxBuffer: 64 << 20, timeout: 240_000, env: { ...process.env, CHROME_PATH: '/usr/bin/chromium' } },
+    { env: { ...process.env, CHROME_PATH: '/usr/bin/chromium' }, stdio: ['ignore', 'pipe', 'pipe'] },
   );
+  let out = '';
+  let errors = '';
+  child.stdout.on('data', (d) => (out += d));
+  child.stderr.on('data', (d) => (errors = (errors + d).slice(-2000)));
+  const timer = setTimeout(() => child.kill('SIGTERM'), 240_000);
+  await new Promise((resolve) => child.on('close', resolve));
+  clearTimeout(timer);
   try {
-    const report = JSON.parse(result.stdout);
+    const report = JSON.parse(out);
     return Object.fromEntries(Object.entries(report.categories).map(([k, c]) => [k, Math.round(c.score * 100)]));
   } catch {
-    return { error: (result.stderr || '').split('\n').slice(-3).join(' ') };
+    return { error: errors.split('\n').slice(-3).join(' ') };
   }
 }
 
@@ -278,7 +286,7 @@ for (const site of sites) {
     }
   }
   Object.assign(r, await playSession(site));
-  r.lighthouse = lighthouse(site);
+  r.lighthouse = await lighthouse(site);
 }
 await browser.close();
 for (const site of sites) await site.server.close();
