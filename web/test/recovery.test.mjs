@@ -55,8 +55,9 @@ const firstFrame = (page) =>
   page.waitForFunction(() => window.Module?.firstFrameMs !== undefined, null, { timeout: waitMs });
 
 // Opens the page on the misbehaving server: the notice must come, with the reason on the console;
-// then the server is mended and "Try again" must play, asking again for `file` past the caches.
-async function noticeThenRetry(server, phone, file, reason) {
+// then the server is mended and "Try again" must play, asking again for `file` once: past the
+// caches when it came damaged (`fresh`), else as any start asks for it.
+async function noticeThenRetry(server, phone, file, reason, { fresh }) {
   const start = Date.now();
   await phone.page.goto(server.url, { waitUntil: 'commit' });
   await phone.page.locator('#notice').waitFor({ state: 'visible', timeout: noticeWithinMs });
@@ -71,10 +72,9 @@ async function noticeThenRetry(server, phone, file, reason) {
   const asked = server.requests.length;
   await phone.page.locator('#retry').click();
   await firstFrame(phone.page);
-  // Once, and past the caches.
   const retried = server.requests.slice(asked).filter((r) => r.startsWith(`/${file}`));
   assert.equal(retried.length, 1, `the retry asked for ${file}: ${retried.join(' ')}`);
-  assert.match(retried[0], /\?fresh=/);
+  assert.equal(/\?fresh=/.test(retried[0]), fresh, retried[0]);
   return tookMs;
 }
 
@@ -94,7 +94,7 @@ test('a download that stalls shows the notice, and a retry plays once the networ
       const phone = await openPhone();
       try {
         server.fail(file, 'stall', bytes);
-        const tookMs = await noticeThenRetry(server, phone, file, /no byte arrived for 15 s/);
+        const tookMs = await noticeThenRetry(server, phone, file, /no byte arrived for 15 s/, { fresh: false });
         t.diagnostic(`${what} stalled: the notice after ${tookMs} ms`);
       } finally {
         await phone.context.close();
@@ -106,16 +106,16 @@ test('a download that stalls shows the notice, and a retry plays once the networ
 
 test('a script that does not come as a script shows the notice, and a retry plays', async (t) => {
   const js = siteFile(/^dressup\.[0-9a-f]{12}\.js$/);
-  for (const [kind, reason] of [
-    ['missing', /HTTP 404/],
-    ['plain', /came as text\/plain/],
+  for (const [kind, reason, fresh] of [
+    ['missing', /HTTP 404/, false],
+    ['plain', /came as text\/plain/, true],
   ]) {
     await t.test(kind, async () => {
       const server = await serveUnreliable(siteFolder);
       const phone = await openPhone();
       try {
         server.fail(js, kind);
-        await noticeThenRetry(server, phone, js, reason);
+        await noticeThenRetry(server, phone, js, reason, { fresh });
       } finally {
         await phone.context.close();
         await server.close();
@@ -131,7 +131,7 @@ test('damaged bytes, kept by the browser for good, are fetched again by a retry'
       const phone = await openPhone();
       try {
         server.fail(file, 'damaged');
-        await noticeThenRetry(server, phone, file, /its hash differs/);
+        await noticeThenRetry(server, phone, file, /its hash differs/, { fresh: true });
       } finally {
         await phone.context.close();
         await server.close();
