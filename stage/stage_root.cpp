@@ -1,4 +1,6 @@
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "game/context.h"
 #include "game/scene.h"
@@ -38,6 +40,17 @@ class StageRoot : public display::Behaviour {
       self_.child(panel).setVisible(false);
     // Sound is on: the icon says so from the start instead of flickering through its two looks.
     self_.child("play_stop").showState(1);
+  }
+
+  // The sound setting lives here and in the channel's volume; the icon is the tree's.
+  std::string keptState() const override { return soundOn_ ? "sound=on" : "sound=off"; }
+  void restoreKept(std::string_view kept) override {
+    if (kept != "sound=on" && kept != "sound=off") return;
+    const bool on = kept == "sound=on";
+    if (on == soundOn_) return;
+    soundOn_ = on;
+    myTransform_ = VolumeSetting{on ? 1.0 : 0.0};
+    if (myChannel_) context_.services.audio.setVolume(*myChannel_, myTransform_->volume);
   }
 
  private:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/next_views.h"
 #include "engine/content/loader.h"
 #include "engine/display/loop.h"
 #include "engine/platform/sdl/desktop.h"
@@ -31,7 +32,7 @@ struct PageGame {
   std::unique_ptr<platform::sdl::Desktop> desktop;
   display::Stage stage;
   display::EventLoop loop{stage};
-  render::Renderer renderer;
+  std::unique_ptr<render::Renderer> renderer;  // once the canvas and the device are known
   std::unique_ptr<platform::web::ArrivingSoundsAudio> audio;
   std::unique_ptr<platform::Services> services;
   std::unique_ptr<shell::Main> shell;
@@ -87,6 +88,78 @@ void reportFailedLoadOnce() {
     platform::web::reportPackageFailure(*why);
 }
 
+// The look cache on a phone: what the device can spare (a phone with little memory has its tabs
+// discarded first), packed and warmed between events as on the desktop. Two frames of the canvas
+// keep the screen and what a press shows next once packed; a device that says how much memory it
+// has caps that at a 64th of it, and one that does not is taken as a phone of 4 GiB.
+render::RendererOptions pageRendererOptions() {
+  constexpr size_t kFloorBytes = 16u << 20;
+  constexpr size_t kUnknownDeviceBytes = size_t{4} << 30;
+  const size_t device = platform::web::deviceMemoryBytes().value_or(kUnknownDeviceBytes);
+  return {.cacheFrames = 2,
+          .cacheFloorBytes = kFloorBytes,
+          .cacheCeilingBytes = std::max(kFloorBytes, device / 64)};
+}
+
+// Between events, what a press may show next is rasterised ahead (after packing what frames
+// painted), a slice at a time from the page's timers, once the stage has been still for a while:
+// a slice after each frame of a drag would make every frame of it longer.
+struct Warming {
+  static constexpr display::TimeMs kStillMs = 150;
+  uint64_t revision = 0;
+  display::TimeMs stillSince = 0;
+};
+Warming warming;
+
+void warmBetweenEvents() {
+  page->desktop->setIdleWork([](display::TimeMs sliceMs) {
+    return page->renderer->warm(app::nextViews(page->stage), static_cast<double>(sliceMs));
+  });
+}
+
+// After a step: a slice of warming when the stage has been still long enough.
+void warmAfterStep(std::optional<int> dueInMs) {
+  if (page->stage.revision() != warming.revision) {
+    warming.revision = page->stage.revision();
+    warming.stillSince = page->loop.now();
+    return;
+  }
+  if (page->loop.now() - warming.stillSince < Warming::kStillMs) return;
+  page->desktop->runIdleSlice(dueInMs.value_or(-1));
+}
+
+// When the page's next step is due: with warming left, a timer (never an animation frame) by the
+// time the stage has been still long enough.
+std::optional<int> nextStepInMs(std::optional<int> dueInMs) {
+  if (!page->desktop->idleWorkLeft()) return dueInMs;
+  const display::TimeMs still = page->loop.now() - warming.stillSince;
+  const int warmIn =
+      static_cast<int>(std::clamp<display::TimeMs>(Warming::kStillMs - still, 1, 1 << 30));
+  return dueInMs ? std::min(*dueInMs, warmIn) : warmIn;
+}
+
+// A phone discards a hidden page when memory runs short and loads it again when the player comes
+// back: the page keeps the game's state while hidden, and it is put back once the game has loaded.
+void keepGameAcrossDiscardedPages() {
+  platform::web::keepStateForDiscardedPage(
+      [] {
+        return page->shell && page->shell->gameLoaded() ? page->stage.snapshot() : std::string();
+      },
+      [](const std::string& text) {
+        if (!page->shell || !page->shell->gameLoaded()) return false;
+        const display::Stage::Restored restored = page->stage.restore(text);
+        if (!restored.error.empty()) {
+          std::fprintf(stderr, "dressup: the kept game could not be read (%s); it starts anew\n",
+                       restored.error.c_str());
+          return false;
+        }
+        if (restored.missing > 0)
+          std::fprintf(stderr, "dressup: %zu views of the kept game are not in this one\n",
+                       restored.missing);
+        return restored.ok();
+      });
+}
+
 }  // namespace
 
 int main() {
@@ -103,10 +176,13 @@ int main() {
   std::string error;
   page->desktop = platform::sdl::Desktop::open(options, error);
   if (!page->desktop) {
-    std::fprintf(stderr, "dressup: %s\n", error.c_str());
+    platform::web::reportStartFailure(error);
     return 1;
   }
+  page->renderer = std::make_unique<render::Renderer>(pageRendererOptions());
   platform::web::resumeSoundOnGesture();
+  keepGameAcrossDiscardedPages();
+  warmBetweenEvents();
   // The page's package carries its sounds empty: they come as files of their own.
   const platform::Services desktopServices = page->desktop->services();
   page->audio = std::make_unique<platform::web::ArrivingSoundsAudio>(desktopServices.audio);
@@ -127,10 +203,12 @@ int main() {
           page->shell = std::make_unique<shell::Main>(page->loop, *page->services);
         }
         page->audio->takeArrivals();
-        if (!page->desktop->step(page->loop, page->renderer)) return false;
+        if (!page->desktop->step(page->loop, *page->renderer)) return false;
         reportFailedLoadOnce();
+        warmAfterStep(nextDueInMs(page->loop));
         return true;
       },
-      [] { return page->shell ? nextDueInMs(page->loop) : std::nullopt; }, [] { page.reset(); });
+      [] { return page->shell ? nextStepInMs(nextDueInMs(page->loop)) : std::nullopt; },
+      [] { page.reset(); });
   return 0;
 }

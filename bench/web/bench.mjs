@@ -1,13 +1,17 @@
 // The page on a phone, timed: two sites side by side in one run (say, the last release's and
-// this build's), each served by web/serve and played in Debian's Chromium with a Pixel 7's screen
-// held sideways and its touch. Prints, per site:
-//   - first visible progress and first frame of the game, on 4G (9 Mbps, 170 ms) and on 3G
-//     (1.6 Mbps, 300 ms), with an empty cache; the bytes sent over the wire by the first frame and
-//     in all (with what the page fetches after it);
-//   - drag frame p95: intervals between animation frames while an item is dragged, with the CPU
-//     slowed 4 times;
+// this build's), each served by web/serve and played in Debian's Chromium with a phone's screen
+// held sideways and its touch. Prints, per site (medians of the runs):
+//   - first visible progress and first frame of the game, on 4G (9 Mbps, 170 ms), on 3G
+//     (1.6 Mbps, 300 ms) and on a weak signal (0.4 Mbps, 400 ms), with an empty cache; the bytes
+//     sent over the wire by the first frame and in all (with what the page fetches after it);
+//   - drag frames: the intervals between animation frames (p50 / p95 / max) while an item is
+//     dragged by touch moves every 16 ms, with the CPU as it is and slowed 4 and 6 times, on a
+//     Pixel 7 and on a 640 x 360 phone;
 //   - animation-frame callbacks in 10 s on the idle dressing screen;
-//   - the WebAssembly heap after minutes of play (tabs, drags, swatches).
+//   - the WebAssembly memory at the first frame and after minutes of play (tabs, drags, swatches):
+//     it never shrinks, so the second is its high-water mark;
+//   - Lighthouse's scores (mobile), when DRESSUP_LIGHTHOUSE names its command line (the tool is
+//     not one of the project's dependencies: `npm i -E lighthouse@12.2.3` in a folder of its own).
 //
 //   bench/web/run.sh [--play-seconds N] [--runs N] LABEL=SITE_FOLDER[:PAGE] ...
 //
@@ -15,7 +19,7 @@
 
 import fs from 'node:fs';
 import path from 'node:path';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -25,14 +29,23 @@ const { countAnimationFrames } = await import(path.join(root, 'web/test/support.
 
 const playTool = process.env.DRESSUP_PLAY ?? path.join(root, 'build/bin/play');
 const device = devices['Pixel 7 landscape'];
+const phones = [
+  { name: 'Pixel 7', device },
+  {
+    name: '640 x 360',
+    device: { viewport: { width: 640, height: 360 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true, userAgent: device.userAgent },
+  },
+];
+const cpuRates = [1, 4, 6];
 const networks = [
   { name: '4G', downloadMbps: 9, uploadMbps: 9, latencyMs: 170 },
   { name: '3G', downloadMbps: 1.6, uploadMbps: 0.75, latencyMs: 300 },
+  { name: '0.4 Mbps', downloadMbps: 0.4, uploadMbps: 0.4, latencyMs: 400 },
 ];
 
 const args = process.argv.slice(2);
 let playSeconds = 120;
-let runs = 1;
+let runs = 3;
 const sites = [];
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--play-seconds') playSeconds = Number(args[++i]);
@@ -50,16 +63,16 @@ if (sites.length === 0) {
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true });
 
-async function open(site) {
-  const context = await browser.newContext({ ...device });
+async function open(site, phone = device) {
+  const context = await browser.newContext({ ...phone });
   await context.addInitScript(countAnimationFrames);
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   return { context, page, cdp, url: site.server.url + site.page };
 }
 
-async function firstFrame(page) {
-  await page.waitForFunction(() => window.Module?.firstFrameMs !== undefined, null, { timeout: 120_000 });
+async function firstFrame(page, timeout = 120_000) {
+  await page.waitForFunction(() => window.Module?.firstFrameMs !== undefined, null, { timeout });
 }
 
 async function loadOn(site, network) {
@@ -76,7 +89,7 @@ async function loadOn(site, network) {
   let bytes = 0;
   cdp.on('Network.loadingFinished', (e) => (bytes += e.encodedDataLength));
   await page.goto(phone.url, { waitUntil: 'commit' });
-  await firstFrame(page);
+  await firstFrame(page, 300_000);
   const times = await page.evaluate(() => {
     const firstFrame = window.Module.firstFrameMs;
     // The bytes of every response that was whole by the first frame, the page's own included.
@@ -92,7 +105,7 @@ async function loadOn(site, network) {
   await page.waitForFunction(
     () => Object.values(window.Module.sounds ?? {}).every((s) => s.state !== 'waiting'),
     null,
-    { timeout: 120_000 },
+    { timeout: 300_000 },
   );
   await page.waitForTimeout(200);
   await phone.context.close();
@@ -137,11 +150,8 @@ const percentile = (values, p) => {
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 };
 
-async function playSession(site) {
-  const phone = await open(site);
-  const { page, cdp } = phone;
-  await page.goto(phone.url);
-  await firstFrame(page);
+// Where the game's controls are on the page, from play's boxes at the canvas's size.
+async function controls(page) {
   const canvas = await page.evaluate(() => {
     const c = document.getElementById('canvas');
     return { width: c.width, height: c.height, cssWidth: c.getBoundingClientRect().width };
@@ -158,17 +168,20 @@ async function playSession(site) {
   }
   const swatches = Array.from({ length: 8 }, (_, i) => `main_menu/hair_color_${String(i + 1).padStart(2, '0')}`);
   const points = gamePoints(canvas, ['click @play_mc_189/play_bt'], [...names, ...swatches]);
+  return { tabs, start, items, swatches, points };
+}
+
+// Intervals between animation frames while three items are dragged onto the doll, the CPU slowed
+// `rate` times.
+async function dragFrames(site, phoneDevice, rate) {
+  const phone = await open(site, phoneDevice);
+  const { page, cdp } = phone;
+  await page.goto(phone.url);
+  await firstFrame(page);
+  const { start, items, points } = await controls(page);
   await page.touchscreen.tap(start.x, start.y);
-  await page.waitForTimeout(500);
-
-  // Idle: the dressing screen with nothing to do.
-  await page.waitForTimeout(1000);
-  const idleBefore = await page.evaluate(() => window.animationFrames);
-  await page.waitForTimeout(10_000);
-  const idleFrames = (await page.evaluate(() => window.animationFrames)) - idleBefore;
-
-  // Dragging with the CPU slowed: the intervals between frames.
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  await page.waitForTimeout(1500);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
   await page.evaluate(() => {
     window.frameTimes = [];
     const tick = (t) => {
@@ -177,15 +190,33 @@ async function playSession(site) {
     };
     requestAnimationFrame(tick);
   });
-  const dragIntervals = [];
+  const intervals = [];
   for (const item of items.hair_bt.slice(0, 3)) {
     await page.evaluate(() => (window.frameTimes.length = 0));
     await touchDrag(phone, item, points.doll, 40);
     const times = await page.evaluate(() => window.frameTimes.slice());
-    for (let i = 1; i < times.length; i++) dragIntervals.push(times[i] - times[i - 1]);
+    for (let i = 1; i < times.length; i++) intervals.push(times[i] - times[i - 1]);
+    await page.waitForTimeout(300);
   }
-  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-  await page.evaluate(() => (window.frameTimes.length = 100000));
+  await phone.context.close();
+  return intervals;
+}
+
+async function playSession(site) {
+  const phone = await open(site);
+  const { page } = phone;
+  await page.goto(phone.url);
+  await firstFrame(page);
+  const heapAtStart = await page.evaluate(() => window.Module.HEAPU8.length);
+  const { tabs, start, items, swatches, points } = await controls(page);
+  await page.touchscreen.tap(start.x, start.y);
+  await page.waitForTimeout(500);
+
+  // Idle: the dressing screen with nothing to do.
+  await page.waitForTimeout(1000);
+  const idleBefore = await page.evaluate(() => window.animationFrames);
+  await page.waitForTimeout(10_000);
+  const idleFrames = (await page.evaluate(() => window.animationFrames)) - idleBefore;
 
   // Play for a while: every tab, drags of its items, swatches.
   const end = Date.now() + playSeconds * 1000;
@@ -204,12 +235,33 @@ async function playSession(site) {
   }
   const heap = await page.evaluate(() => window.Module.HEAPU8.length);
   await phone.context.close();
-  return {
-    idleFrames,
-    dragP95: percentile(dragIntervals, 95),
-    dragFrames: dragIntervals.length,
-    heapMiB: heap / 1048576,
-  };
+  return { idleFrames, heapAtStartMiB: heapAtStart / 1048576, heapMiB: heap / 1048576 };
+}
+
+// Lighthouse's four scores for a site (mobile, its own throttling), or null without the tool. It
+// runs beside this process, which serves the site.
+async function lighthouse(site) {
+  const tool = process.env.DRESSUP_LIGHTHOUSE;
+  if (!tool) return null;
+  const child = spawn(
+    tool,
+    [site.server.url + site.page, '--output=json', '--quiet', '--chrome-flags=--headless=new --no-sandbox',
+      '--only-categories=performance,accessibility,best-practices,seo'],
+    { env: { ...process.env, CHROME_PATH: '/usr/bin/chromium' }, stdio: ['ignore', 'pipe', 'pipe'] },
+  );
+  let out = '';
+  let errors = '';
+  child.stdout.on('data', (d) => (out += d));
+  child.stderr.on('data', (d) => (errors = (errors + d).slice(-2000)));
+  const timer = setTimeout(() => child.kill('SIGTERM'), 240_000);
+  await new Promise((resolve) => child.on('close', resolve));
+  clearTimeout(timer);
+  try {
+    const report = JSON.parse(out);
+    return Object.fromEntries(Object.entries(report.categories).map(([k, c]) => [k, Math.round(c.score * 100)]));
+  } catch {
+    return { error: errors.split('\n').slice(-3).join(' ') };
+  }
 }
 
 const fmt = (ms) => (ms === undefined ? 'none' : `${(ms / 1000).toFixed(2)} s`);
@@ -223,7 +275,19 @@ for (let run = 0; run < runs; run++) {
     }
   }
 }
-for (const site of sites) Object.assign(results.get(site.label), await playSession(site));
+for (const site of sites) {
+  const r = results.get(site.label);
+  r.drags = {};
+  for (const phone of phones) {
+    for (const rate of cpuRates) {
+      const intervals = [];
+      for (let run = 0; run < runs; run++) intervals.push(...(await dragFrames(site, phone.device, rate)));
+      r.drags[`${phone.name}, CPU ${rate}x`] = intervals;
+    }
+  }
+  Object.assign(r, await playSession(site));
+  r.lighthouse = await lighthouse(site);
+}
 await browser.close();
 for (const site of sites) await site.server.close();
 
@@ -231,7 +295,7 @@ const median = (list, key) => {
   const values = list.map((r) => r[key]).filter((v) => v !== undefined);
   return values.length ? percentile(values, 50) : undefined;
 };
-console.log(`Pixel 7 landscape, Debian's Chromium; ${runs} load(s) per network, median; ${playSeconds} s of play`);
+console.log(`Debian's Chromium; ${runs} load(s) per network, median; ${playSeconds} s of play`);
 for (const site of sites) {
   const r = results.get(site.label);
   console.log(`\n${site.label} (${site.folder})`);
@@ -243,7 +307,11 @@ for (const site of sites) {
         ` sent by then, ${(median(loads, 'bytes') / 1e6).toFixed(2)} MB in all`,
     );
   }
-  console.log(`  drag frame p95, CPU 4x slower: ${r.dragP95.toFixed(1)} ms (${r.dragFrames} frames)`);
+  for (const [name, intervals] of Object.entries(r.drags)) {
+    const ms = (p) => percentile(intervals, p).toFixed(1);
+    console.log(`  drag frames, ${name}: p50 ${ms(50)} / p95 ${ms(95)} / max ${Math.max(...intervals).toFixed(1)} ms (${intervals.length} frames)`);
+  }
   console.log(`  animation-frame callbacks in 10 s idle: ${r.idleFrames}`);
-  console.log(`  WebAssembly heap after ${playSeconds} s of play: ${r.heapMiB.toFixed(1)} MiB`);
+  console.log(`  WebAssembly memory: ${r.heapAtStartMiB.toFixed(1)} MiB at the first frame, ${r.heapMiB.toFixed(1)} MiB after ${playSeconds} s of play`);
+  if (r.lighthouse) console.log(`  Lighthouse: ${JSON.stringify(r.lighthouse)}`);
 }

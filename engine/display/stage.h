@@ -67,6 +67,10 @@ class Behaviour {
   // at creation. A creation arrival is dropped when a parent's script has already sent the new view
   // to another state (that state's script has run instead).
   virtual void arrived(int state) = 0;
+  // State of the behaviour's own that no view shows (a setting kept in a field), for a stage
+  // snapshot; empty when it keeps none. restoreKept gets back what keptState gave.
+  virtual std::string keptState() const { return {}; }
+  virtual void restoreKept(std::string_view) {}
 };
 
 using BehaviourFactory = std::function<std::unique_ptr<Behaviour>(ViewRef self)>;
@@ -248,6 +252,24 @@ class Stage {
   void setErrorSink(std::function<void(std::string_view)> sink);
 
   size_t liveViewCount() const;
+
+  // The mutable state of every view built from a package, as text: state and playing, visibility,
+  // position and scale, colour transform, stacking, pointer switches, and what behaviours keep
+  // (keptState). Code-made containers are left out: the code that made them lays them out, and
+  // the screen may have another size when the snapshot comes back.
+  std::string snapshot() const;
+  // Puts a snapshot back on a stage that runs the same game. States are shown as commands show
+  // them, so that their scripts wire what they wire; the other properties are then set as saved.
+  // Text that does not parse changes nothing; views of the snapshot that this stage does not
+  // have are skipped and counted.
+  struct Restored {
+    std::string error;   // the text does not parse; nothing was changed
+    size_t views = 0;    // views put back
+    size_t missing = 0;  // views of the snapshot not found
+    bool ok() const { return error.empty() && missing == 0; }
+  };
+  Restored restore(std::string_view snapshot);
+
   // Tells this stage from any other, even one made where a freed one was.
   uint64_t serial() const { return serial_.value(); }
 

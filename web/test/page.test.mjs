@@ -635,7 +635,7 @@ test('loading: progress from the first paint, the package failing, install and o
     }
   });
 
-  await t.test('an update is taken whole or not at all', async () => {
+  await t.test('an update is taken whole or not at all, at the next start of the game', async () => {
     // A copy of the site to change under the page's feet.
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'dressup-update-'));
     for (const f of fs.readdirSync(siteFolder)) fs.copyFileSync(path.join(siteFolder, f), path.join(folder, f));
@@ -680,32 +680,33 @@ test('loading: progress from the first paint, the package failing, install and o
       await waitForFirstFrame(page);
       assert.equal(await shownVersion(), 'first');
 
-      // Complete, it waits until no page of the old version is open, then comes in whole.
+      // Complete, it is taken at the next start of the game, before the game runs: one reload,
+      // and the new version plays; the old one never showed its game meanwhile.
       publish('third', ['extra.json']);
       assert.deepEqual(await update(), { waiting: true });
+      await phone.context.addInitScript(() => {
+        const shown = setInterval(() => {
+          if (window.Module?.firstFrameMs === undefined) return;
+          clearInterval(shown);
+          const version = document.querySelector('meta[name=version]')?.content ?? 'first';
+          sessionStorage.setItem('test-played', (sessionStorage.getItem('test-played') ?? '') + version + ' ');
+        }, 20);
+      });
       await page.reload();
-      assert.equal(await shownVersion(), 'first');
-      // The new worker takes over once no page of the old version is open.
-      await page.close();
-      let next;
-      for (let attempt = 0; attempt < 10; attempt++) {
-        next = await phone.context.newPage();
-        // What counts is the document and then the game's first frame. Chromium now and then never
-        // answers a navigation that starts while the new worker activates; a page opened after it
-        // gets the new version at once, so such a page counts as one more attempt.
-        const arrived = await next.goto(changing.url, { waitUntil: 'domcontentloaded', timeout: 10_000 }).then(
-          () => true,
-          () => false,
-        );
-        if (arrived && (await next.evaluate(() => document.querySelector('meta[name=version]')?.content)) === 'third') {
-          break;
-        }
-        await next.close();
-        next = null;
-        await new Promise((resolve) => setTimeout(resolve, 300));
+      const deadline = Date.now() + waitMs;
+      let shown = null;
+      while (Date.now() < deadline) {
+        shown = await page
+          .evaluate(() => ({
+            version: document.querySelector('meta[name=version]')?.content ?? 'first',
+            playing: window.Module?.firstFrameMs !== undefined,
+          }))
+          .catch(() => null);
+        if (shown?.version === 'third' && shown.playing) break;
+        await page.waitForTimeout(200);
       }
-      assert.ok(next, 'the complete update never came in');
-      await next.waitForFunction(() => window.Module?.firstFrameMs !== undefined, null, { timeout: waitMs });
+      assert.deepEqual(shown, { version: 'third', playing: true });
+      assert.equal(await page.evaluate(() => sessionStorage.getItem('test-played')), 'third ');
       assert.deepEqual(phone.errors, []);
     } finally {
       await phone.context.close();
@@ -714,4 +715,70 @@ test('loading: progress from the first paint, the package failing, install and o
       fs.rmSync(folder, { recursive: true, force: true });
     }
   });
+});
+
+test('a page that the browser discarded comes back with the same game', async (t) => {
+  const phone = await openPhone('Pixel 7 landscape');
+  const { page } = phone;
+  t.after(() => phone.context.close());
+  // A stand-in for a discarded tab: the next load says so when the test has asked for it.
+  await phone.context.addInitScript(() => {
+    const discarded = sessionStorage.getItem('test-discard') === '1';
+    sessionStorage.removeItem('test-discard');
+    Object.defineProperty(Document.prototype, 'wasDiscarded', { configurable: true, get: () => discarded });
+    // A game kept by another version of the page (the page keeps it again as it unloads).
+    const game = JSON.parse(sessionStorage.getItem('dressup-kept-game'));
+    if (game && sessionStorage.getItem('test-other-version') === '1') {
+      sessionStorage.setItem('dressup-kept-game', JSON.stringify({ ...game, version: 'another' }));
+    }
+    sessionStorage.removeItem('test-other-version');
+  });
+  const reload = async ({ discarded }) => {
+    if (discarded) await page.evaluate(() => sessionStorage.setItem('test-discard', '1'));
+    await page.reload();
+    await waitForFirstFrame(page);
+    await page.waitForFunction(() => window.Module.putBack !== undefined || !window.Module.savedState, null, { timeout: waitMs });
+    await nextFrames(page);
+  };
+  const kept = () => page.evaluate(() => sessionStorage.getItem('dressup-kept-game'));
+
+  await page.goto(server.url);
+  await waitForFirstFrame(page);
+  await measure(phone);
+  await tap(phone, '@play_mc_189/play_bt');
+  await tap(phone, 'main_menu/hair_color_07');
+  await tap(phone, 'main_menu/lips_bt');
+  await tap(phone, 'mySoundButton');
+  assert.equal(await kept(), null, 'kept while shown');
+
+  await t.test('hidden, the page keeps the game; discarded, it comes back as it was', async () => {
+    await setHidden(page, true);
+    assert.match(JSON.parse(await kept()).state, /^dressup-stage 1\n/);
+    await setHidden(page, false);
+    await reload({ discarded: true });
+    assert.equal(await page.evaluate(() => window.Module.putBack), true);
+    assert.equal(get(phone, 'play_stop').state, '2/2');
+    await matchesPlay(phone, 'discarded-restored', { screenshot: false });
+    assert.equal(await kept(), null);
+  });
+
+  await t.test('a reload by the player, or a game kept by another version, starts anew', async () => {
+    await setHidden(page, true);
+    await setHidden(page, false);
+    await reload({ discarded: false });
+    phone.taps = [];
+    assert.equal(await page.evaluate(() => window.Module.putBack), undefined);
+    await matchesPlay(phone, 'reloaded-fresh', { screenshot: false });
+    assert.equal(await kept(), null);
+
+    await tap(phone, '@play_mc_189/play_bt');
+    await setHidden(page, true);
+    await page.evaluate(() => sessionStorage.setItem('test-other-version', '1'));
+    await setHidden(page, false);
+    await reload({ discarded: true });
+    // Nothing was put back: the game started as on any fresh visit (shown above).
+    assert.equal(await page.evaluate(() => window.Module.putBack), undefined);
+    assert.equal(await kept(), null);
+  });
+  assert.deepEqual(phone.errors, []);
 });

@@ -405,4 +405,12 @@ void Desktop::setIdleWork(std::function<bool(display::TimeMs)> work) {
   impl_->idleWorkLeft = true;
 }
 
+bool Desktop::runIdleSlice(int waitMs) {
+  return impl_->runIdleSlice(waitMs);
+}
+
+bool Desktop::idleWorkLeft() const {
+  return impl_->idleWork && impl_->idleWorkLeft;
+}
+
 }  // namespace dressup::platform::sdl

@@ -79,6 +79,10 @@ class Desktop {
   // a slice in ms while nothing is due for a while, until it returns false; called again after
   // input or a change on the stage.
   void setIdleWork(std::function<bool(display::TimeMs sliceMs)> work);
+  // For hosts that run the loop themselves: one slice of the idle work, when `waitMs` (until the
+  // next thing due; negative: nothing is) leaves room for it. True when a slice ran.
+  bool runIdleSlice(int waitMs);
+  bool idleWorkLeft() const;
 
  private:
   struct Impl;

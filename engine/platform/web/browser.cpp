@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 // browser_library.js
@@ -19,6 +20,10 @@ void dressup_report_game_ended();
 void dressup_run_page_loop();
 void dressup_report_package_failed(const char* reason);
 int dressup_package_settled();
+void dressup_store_kept_state(const char* text);
+int dressup_saved_state(char* into, int capacity);
+void dressup_report_start_failed(const char* reason);
+double dressup_device_memory_gib();
 }
 
 namespace dressup::platform::web {
@@ -61,6 +66,16 @@ PageLoop& pageLoop() {
   return loop;
 }
 
+struct KeptState {
+  std::function<std::string()> take;
+  std::function<bool(const std::string&)> put;
+};
+
+KeptState& keptState() {
+  static KeptState kept;
+  return kept;
+}
+
 }  // namespace
 
 // Called by the page's loop (browser_library.js): runs one step and returns how many milliseconds
@@ -77,6 +92,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE int dressup_page_step() {
   if (loop.onEnd) std::exchange(loop.onEnd, nullptr)();
   dressup_report_game_ended();
   return -2;
+}
+
+// Called by the page while it is hidden: hands it the game's state now (empty while there is none
+// to keep) in Module.keptState.
+extern "C" EMSCRIPTEN_KEEPALIVE void dressup_take_kept_state() {
+  const KeptState& kept = keptState();
+  dressup_store_kept_state(kept.take ? kept.take().c_str() : "");
+}
+
+// Called by the page once the game has loaded, with Module.savedState set: 1 when it was put back.
+extern "C" EMSCRIPTEN_KEEPALIVE int dressup_put_back_saved_state() {
+  const KeptState& kept = keptState();
+  const int size = dressup_saved_state(nullptr, 0);
+  if (!kept.put || size <= 0) return 0;
+  std::string text(static_cast<size_t>(size), '\0');
+  if (dressup_saved_state(text.data(), size) != size) return 0;
+  return kept.put(text) ? 1 : 0;
 }
 
 std::string downloadName(std::string_view defaultFileName) {
@@ -123,6 +155,21 @@ bool packageSettled() {
 
 void reportPackageFailure(const std::string& reason) {
   dressup_report_package_failed(reason.c_str());
+}
+
+std::optional<size_t> deviceMemoryBytes() {
+  const double gib = dressup_device_memory_gib();
+  if (!(gib > 0) || gib > 1 << 20) return std::nullopt;
+  return static_cast<size_t>(gib * static_cast<double>(size_t{1} << 30));
+}
+
+void reportStartFailure(const std::string& reason) {
+  dressup_report_start_failed(reason.c_str());
+}
+
+void keepStateForDiscardedPage(std::function<std::string()> take,
+                               std::function<bool(const std::string&)> put) {
+  keptState() = KeptState{std::move(take), std::move(put)};
 }
 
 void runInPage(std::function<bool()> step, std::function<std::optional<int>()> nextDueInMs,

@@ -60,6 +60,21 @@ bool packageSettled();
 // shows its notice). The game itself stays as it is.
 void reportPackageFailure(const std::string& reason);
 
+// The device's memory as the browser tells it (navigator.deviceMemory, rounded and capped by the
+// browser); none where it does not.
+std::optional<size_t> deviceMemoryBytes();
+
+// Tells the page that the program cannot start, and why (logged on its console; the page shows
+// its notice with a retry).
+void reportStartFailure(const std::string& reason);
+
+// Browsers discard hidden pages when memory runs short and load them again when the player comes
+// back. While the page is hidden it asks `take` for the game's state (empty: none to keep) and
+// keeps it in the tab's session storage; when the browser reloads a page that it discarded, the
+// page gives it back to `put` once, after the game has loaded (false: it did not fit).
+void keepStateForDiscardedPage(std::function<std::string()> take,
+                               std::function<bool(const std::string&)> put);
+
 // Runs `step` whenever something is due, until it returns false; then `onEnd`, and tells the page
 // that the game has ended. After each step `nextDueInMs` says when the next one is due (none:
 // nothing until input). Input and work due at once run at the next animation frame, later work

@@ -1,5 +1,6 @@
 // The browser backend's JavaScript, linked into the page's program (--js-library). The page
-// (web/page.html) may give Module hooks: onFirstFrame, onGameEnded, onPackageFailed, onFitted.
+// (web/page.html) may give Module hooks: onFirstFrame, onGameEnded, onPackageFailed, onFitted,
+// onStartFailed.
 mergeInto(LibraryManager.library, {
   // The bytes go into a Blob at once: the program drops its copy when the call returns. Where the
   // browser can share files, the system's share sheet offers the file; elsewhere it downloads.
@@ -227,6 +228,35 @@ mergeInto(LibraryManager.library, {
 
   dressup_report_game_ended: function() {
     if (Module['onGameEnded']) Module['onGameEnded']();
+  },
+
+  // The game's state for the page to keep while it is hidden (page.html stores it).
+  dressup_store_kept_state: function(text) {
+    Module['keptState'] = UTF8ToString(text);
+  },
+
+  // The state that the page saved before the browser discarded it (Module.savedState): answers
+  // its size in bytes and copies it when it fits; 0 when there is none.
+  dressup_saved_state: function(into, capacity) {
+    var text = Module['savedState'];
+    if (typeof text !== 'string' || text.length === 0) return 0;
+    var size = lengthBytesUTF8(text);
+    if (into && capacity >= size) {
+      // stringToUTF8 writes a terminating zero as well: the program's buffer has room for it.
+      stringToUTF8(text, into, size + 1);
+    }
+    return size;
+  },
+
+  dressup_device_memory_gib: function() {
+    var gib = Number(navigator.deviceMemory);
+    return isFinite(gib) && gib > 0 ? gib : 0;
+  },
+
+  dressup_report_start_failed: function(reason) {
+    var text = UTF8ToString(reason);
+    console.error('dressup: the game could not start: ' + text);
+    if (Module['onStartFailed']) Module['onStartFailed'](text);
   },
 
   dressup_report_package_failed: function(reason) {
