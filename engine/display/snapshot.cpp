@@ -331,7 +331,7 @@ Stage::Restored Stage::restore(std::string_view text) {
       v->childrenPointerTargets = e.childrenPointerTargets;
       v->handCursor = e.handCursor;
     }
-    s.touch();
+    s.touch(s.root, ViewChange::Tree);  // every saved view may have changed
     if (settled) break;
   }
   // Stacking: each parent's saved children in the order of their saved places.
@@ -370,7 +370,7 @@ Stage::Restored Stage::restore(std::string_view text) {
   if (result.missing > 0)
     s.report("restore: " + std::to_string(result.missing) +
              " views of the snapshot are not on this stage");
-  s.touch();
+  s.touch(s.root, ViewChange::Tree);
   return result;
 }
 
