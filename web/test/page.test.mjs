@@ -598,7 +598,9 @@ test('loading: progress from the first paint, the package failing, install and o
         // The game stays empty and silent; the program runs on.
         await phone.page.waitForFunction(() => window.Module?.calledRun === true);
         assert.equal(await phone.page.evaluate(() => window.Module.firstFrameMs), undefined);
-        assert.notEqual(await soundState(phone.page), 'running');
+        // Silent: no sound is played. The audio context's own state says nothing here, since
+        // Chromium does not always hold it back before a gesture.
+        assert.equal(await phone.page.evaluate(() => window.Module.soundsStarted), undefined);
       } finally {
         await phone.context.close();
         await broken.close();
