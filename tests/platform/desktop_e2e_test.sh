@@ -226,14 +226,18 @@ quit_with_menu_key
 mkdir "$work/damaged"
 cp "$bin/dressup" "$work/damaged/"
 head -c -1 "$bin/Appli.pak" >"$work/damaged/Appli.pak"
-"${runner[@]}" "$work/damaged/dressup" >"$work/damaged.out" 2>"$work/damaged.err" &
-damaged=$!
-pids+=("$damaged")
-wait_for 300 grep -q "the content did not load: .*Appli.pak: the package is damaged" \
-  "$work/damaged.err" || fail "no reason for the damaged package: $(cat "$work/damaged.err")"
 notice_box() { xdotool search --onlyvisible --name "^Dress-up cannot start$" 2>/dev/null | head -n 1; }
-wait_for 300 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Dress-up cannot start\$' 2>/dev/null)\" ]" ||
-  fail "no message box tells the player why the game cannot start: $(cat "$work/damaged.err")"
+# Starts the game on the damaged package and waits for its message box; sets `damaged`.
+start_damaged() {
+  "${runner[@]}" "$work/damaged/dressup" >"$work/damaged.out" 2>"$work/damaged.err" &
+  damaged=$!
+  pids+=("$damaged")
+  wait_for 300 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Dress-up cannot start\$' 2>/dev/null)\" ]" ||
+    fail "no message box tells the player why the game cannot start ($1): $(cat "$work/damaged.err")"
+}
+start_damaged "first start"
+grep -q "the content did not load: .*Appli.pak: the package is damaged" "$work/damaged.err" ||
+  fail "no reason for the damaged package: $(cat "$work/damaged.err")"
 box=$(notice_box)
 xdotool windowactivate --sync "$box" key --clearmodifiers Return
 wait_for 100 sh -c "! kill -0 $damaged 2>/dev/null" || fail "closing the message box did not quit"
@@ -243,21 +247,13 @@ wait "$damaged" || status=$?
 echo "ok   a damaged package gives its reason: $(grep -m 1 "did not load" "$work/damaged.err")"
 echo "ok   its message box shows, and closing it quits with status 1"
 
-"${runner[@]}" "$work/damaged/dressup" >"$work/damaged.out" 2>"$work/damaged.err" &
-damaged=$!
-pids+=("$damaged")
-wait_for 300 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Dress-up cannot start\$' 2>/dev/null)\" ]" ||
-  fail "no message box on the second start"
+start_damaged "second start"
 xdotool windowactivate --sync "$(notice_box)" key --clearmodifiers Escape
 wait_for 100 sh -c "! kill -0 $damaged 2>/dev/null" || fail "Escape in the message box did not quit"
 echo "ok   Escape in the message box quits as well"
 
 # Ended another way while the box is open, the game closes the box with it.
-"${runner[@]}" "$work/damaged/dressup" >"$work/damaged.out" 2>"$work/damaged.err" &
-damaged=$!
-pids+=("$damaged")
-wait_for 300 sh -c "[ -n \"\$(xdotool search --onlyvisible --name '^Dress-up cannot start\$' 2>/dev/null)\" ]" ||
-  fail "no message box on the third start"
+start_damaged "third start"
 box_pid=$(pgrep -P "$damaged" | head -n 1)
 [ -n "$box_pid" ] || fail "the message box is no child of the game"
 kill -TERM "$damaged"
