@@ -16,10 +16,15 @@ if ! [[ "$minutes" =~ ^[0-9]+$ ]] || ((minutes == 0)); then
   echo "usage: bench/platform/soak.sh [MINUTES] [BIN_DIR]" >&2
   exit 2
 fi
-for tool in Xvfb matchbox-window-manager xdotool xprop; do
+for tool in xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "soak: $tool is missing (scripts/install-deps)" >&2; exit 1; }
 done
 readonly width=960 height=544
+# On a virtual screen of its own, with a window manager.
+if [ -z "${SOAK_SCREEN:-}" ]; then
+  SOAK_SCREEN=1 exec "$(dirname "$0")/../../scripts/virtual-screen" --size "${width}x${height}" \
+    "$0" "$@"
+fi
 RANDOM=${SOAK_SEED:-27}
 
 work=$(mktemp -d)
@@ -36,20 +41,6 @@ fail() {
   [ -s "$work/dressup.err" ] && tail -n 20 "$work/dressup.err" | sed 's/^/  dressup: /'
   exit 1
 }
-
-Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp -noreset 3>"$work/display" \
-  2>"$work/xvfb.err" &
-pids+=($!)
-for ((i = 0; i < 100; i++)); do [ -s "$work/display" ] && break; sleep 0.1; done
-DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
-export DISPLAY
-for ((i = 0; i < 300; i++)); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
-matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
-pids+=($!)
-for ((i = 0; i < 300; i++)); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
 
 # The save dialog answers a path at once; each save replaces the last picture.
 mkdir "$work/bin" "$work/pictures"

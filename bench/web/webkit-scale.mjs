@@ -7,9 +7,9 @@
 
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { freePort, sleep } from '../../web/test/support.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const { serve } = await import(path.join(root, 'web/serve.mjs'));
@@ -34,15 +34,6 @@ for (let i = 0; i < args.length; i++) {
   }
 }
 const viewport = { width: 844, height: 352 };
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function freePort() {
-  const probe = net.createServer();
-  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
-  const { port } = probe.address();
-  await new Promise((resolve) => probe.close(resolve));
-  return port;
-}
 
 async function until(what, check, ms = 60_000) {
   const end = Date.now() + ms;

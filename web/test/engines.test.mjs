@@ -7,7 +7,6 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -15,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 import jpeg from 'jpeg-js';
 import { PNG } from 'pngjs';
 import { serve } from '../serve.mjs';
-import { closestPlayShot, cropped, playLoopShots, findOnPath, parseGet, readPng, runPlay, writePng } from './support.mjs';
+import { closestPlayShot, cropped, playLoopShots, findOnPath, freePort, parseGet, readPng, runPlay, sleep, writePng } from './support.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const siteFolder = process.env.DRESSUP_WEB_SITE ?? path.join(root, 'build-web/site');
@@ -46,15 +45,6 @@ const consoleRecorder = `<script>(function () {
 const processes = [];
 let scratch;
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function freePort() {
-  const probe = net.createServer();
-  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
-  const { port } = probe.address();
-  await new Promise((resolve) => probe.close(resolve));
-  return port;
-}
 
 function start(command, args, env = {}) {
   const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
