@@ -141,19 +141,137 @@ PaintSpec parsePaint(std::string_view value, const SourceLoc& where) {
   return {PaintSource::Color, *c.value, {}, {}, {}};
 }
 
+size_t keywordIndex(std::string_view value, std::initializer_list<std::string_view> allowed,
+                    std::string_view name, const SourceLoc& where) {
+  size_t i = 0;
+  for (auto a : allowed) {
+    if (value == a) return i;
+    ++i;
+  }
+  fail(where, "bad " + std::string(name) + " " + inQuotes(value));
+}
+
+double parseStrokeWidth(std::string_view value, const SourceLoc& where) {
+  auto w = parseLength(value);
+  if (!w.value) fail(where, "stroke-width: " + w.error);
+  if (*w.value < 0) fail(where, "stroke-width must not be negative");
+  return *w.value;
+}
+
+double parseMiterLimit(std::string_view value, const SourceLoc& where) {
+  auto m = parseNumberList(value);
+  if (!m.value || m.value->size() != 1 || (*m.value)[0] < 1)
+    fail(where, "bad stroke-miterlimit " + inQuotes(value));
+  return (*m.value)[0];
+}
+
+std::vector<std::string> parseFontFamilies(std::string_view value) {
+  std::vector<std::string> families;
+  size_t i = 0;
+  while (i <= value.size()) {
+    size_t j = value.find(',', i);
+    if (j == std::string_view::npos) j = value.size();
+    std::string_view f = trim(value.substr(i, j - i));
+    if (f.size() >= 2 && (f.front() == '"' || f.front() == '\'')) f = f.substr(1, f.size() - 2);
+    if (!f.empty()) families.emplace_back(f);
+    i = j + 1;
+  }
+  return families;
+}
+
+double parseFontSize(std::string_view value, double parentSize, const SourceLoc& where) {
+  std::string v = lowerCase(value);
+  double size;
+  if (v.ends_with("em")) {
+    auto n = parseNumberList(std::string_view(v).substr(0, v.size() - 2));
+    if (!n.value || n.value->size() != 1) fail(where, "bad font-size " + inQuotes(value));
+    size = parentSize * (*n.value)[0];
+  } else if (v.ends_with("%")) {
+    auto n = parseNumberOrPercent(v);
+    if (!n.value) fail(where, "bad font-size " + inQuotes(value));
+    size = parentSize * n.value->value;
+  } else {
+    auto n = parseLength(v);
+    if (!n.value) fail(where, "font-size: " + n.error);
+    size = *n.value;
+  }
+  if (size < 0) fail(where, "font-size must not be negative");
+  return size;
+}
+
+int parseFontWeight(std::string_view value, int parentWeight, const SourceLoc& where) {
+  if (value == "normal") return 400;
+  if (value == "bold") return 700;
+  if (value == "bolder") return parentWeight < 350 ? 400 : parentWeight < 550 ? 700 : 900;
+  if (value == "lighter") return parentWeight < 550 ? 100 : parentWeight < 750 ? 400 : 700;
+  auto n = parseNumberList(value);
+  if (!n.value || n.value->size() != 1 || (*n.value)[0] < 1 || (*n.value)[0] > 1000)
+    fail(where, "bad font-weight " + inQuotes(value));
+  return static_cast<int>((*n.value)[0]);
+}
+
+void applyStrokeProperty(Style& s, Prop prop, std::string_view name, std::string_view value,
+                         const SourceLoc& where) {
+  auto keyword = [&](std::initializer_list<std::string_view> allowed) {
+    return keywordIndex(value, allowed, name, where);
+  };
+  switch (prop) {
+    case Prop::StrokeWidth:
+      s.strokeWidth = parseStrokeWidth(value, where);
+      break;
+    case Prop::StrokeLinecap:
+      s.cap = static_cast<display::LineCap>(keyword({"butt", "round", "square"}));
+      break;
+    case Prop::StrokeLinejoin:
+      s.join = static_cast<display::LineJoin>(keyword({"miter", "round", "bevel"}));
+      break;
+    case Prop::StrokeMiterlimit:
+      s.miterLimit = parseMiterLimit(value, where);
+      break;
+    case Prop::PaintOrder: {
+      size_t f = value.find("fill"), st = value.find("stroke");
+      s.strokeFirst = st != std::string_view::npos && (f == std::string_view::npos || st < f);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void applyTextProperty(Style& s, Prop prop, std::string_view name, std::string_view value,
+                       const Style& parent, const SourceLoc& where) {
+  auto keyword = [&](std::initializer_list<std::string_view> allowed) {
+    return keywordIndex(value, allowed, name, where);
+  };
+  switch (prop) {
+    case Prop::FontFamily:
+      s.fontFamilies = parseFontFamilies(value);
+      break;
+    case Prop::FontSize:
+      s.fontSize = parseFontSize(value, parent.fontSize, where);
+      break;
+    case Prop::FontWeight:
+      s.fontWeight = parseFontWeight(value, parent.fontWeight, where);
+      break;
+    case Prop::TextAnchor:
+      s.anchor = static_cast<Anchor>(keyword({"start", "middle", "end"}));
+      break;
+    case Prop::XmlSpace:
+      s.preserveSpace = value == "preserve";
+      break;
+    default:
+      break;
+  }
+}
+
 // Applies one declaration. `ownOpacity` collects this element's opacity, `hidden` its display.
 void applyProperty(Style& s, Prop prop, std::string_view name, std::string_view raw,
                    const Style& parent, double& ownOpacity, bool& displayNone,
                    const SourceLoc& where) {
   std::string_view value = trim(raw);
   if (value == "inherit") return;
-  auto keyword = [&](std::initializer_list<std::string_view> allowed) -> size_t {
-    size_t i = 0;
-    for (auto a : allowed) {
-      if (value == a) return i;
-      ++i;
-    }
-    fail(where, "bad " + std::string(name) + " " + inQuotes(value));
+  auto keyword = [&](std::initializer_list<std::string_view> allowed) {
+    return keywordIndex(value, allowed, name, where);
   };
   switch (prop) {
     case Prop::Fill:
@@ -175,31 +293,13 @@ void applyProperty(Style& s, Prop prop, std::string_view name, std::string_view 
       s.fillRule = keyword({"nonzero", "evenodd"}) == 0 ? display::FillRule::NonZero
                                                         : display::FillRule::EvenOdd;
       break;
-    case Prop::StrokeWidth: {
-      auto w = parseLength(value);
-      if (!w.value) fail(where, "stroke-width: " + w.error);
-      if (*w.value < 0) fail(where, "stroke-width must not be negative");
-      s.strokeWidth = *w.value;
-      break;
-    }
+    case Prop::StrokeWidth:
     case Prop::StrokeLinecap:
-      s.cap = static_cast<display::LineCap>(keyword({"butt", "round", "square"}));
-      break;
     case Prop::StrokeLinejoin:
-      s.join = static_cast<display::LineJoin>(keyword({"miter", "round", "bevel"}));
+    case Prop::StrokeMiterlimit:
+    case Prop::PaintOrder:
+      applyStrokeProperty(s, prop, name, value, where);
       break;
-    case Prop::StrokeMiterlimit: {
-      auto m = parseNumberList(value);
-      if (!m.value || m.value->size() != 1 || (*m.value)[0] < 1)
-        fail(where, "bad stroke-miterlimit " + inQuotes(value));
-      s.miterLimit = (*m.value)[0];
-      break;
-    }
-    case Prop::PaintOrder: {
-      size_t f = value.find("fill"), st = value.find("stroke");
-      s.strokeFirst = st != std::string_view::npos && (f == std::string_view::npos || st < f);
-      break;
-    }
     case Prop::Color: {
       auto c = parseColor(value);
       if (!c.value) fail(where, c.error);
@@ -212,59 +312,12 @@ void applyProperty(Style& s, Prop prop, std::string_view name, std::string_view 
     case Prop::Display:
       displayNone = value == "none";
       break;
-    case Prop::FontFamily: {
-      s.fontFamilies.clear();
-      size_t i = 0;
-      while (i <= value.size()) {
-        size_t j = value.find(',', i);
-        if (j == std::string_view::npos) j = value.size();
-        std::string_view f = trim(value.substr(i, j - i));
-        if (f.size() >= 2 && (f.front() == '"' || f.front() == '\'')) f = f.substr(1, f.size() - 2);
-        if (!f.empty()) s.fontFamilies.emplace_back(f);
-        i = j + 1;
-      }
-      break;
-    }
-    case Prop::FontSize: {
-      std::string v = lowerCase(value);
-      if (v.ends_with("em")) {
-        auto n = parseNumberList(std::string_view(v).substr(0, v.size() - 2));
-        if (!n.value || n.value->size() != 1) fail(where, "bad font-size " + inQuotes(value));
-        s.fontSize = parent.fontSize * (*n.value)[0];
-      } else if (v.ends_with("%")) {
-        auto n = parseNumberOrPercent(v);
-        if (!n.value) fail(where, "bad font-size " + inQuotes(value));
-        s.fontSize = parent.fontSize * n.value->value;
-      } else {
-        auto n = parseLength(v);
-        if (!n.value) fail(where, "font-size: " + n.error);
-        s.fontSize = *n.value;
-      }
-      if (s.fontSize < 0) fail(where, "font-size must not be negative");
-      break;
-    }
-    case Prop::FontWeight: {
-      if (value == "normal") {
-        s.fontWeight = 400;
-      } else if (value == "bold") {
-        s.fontWeight = 700;
-      } else if (value == "bolder") {
-        s.fontWeight = parent.fontWeight < 350 ? 400 : parent.fontWeight < 550 ? 700 : 900;
-      } else if (value == "lighter") {
-        s.fontWeight = parent.fontWeight < 550 ? 100 : parent.fontWeight < 750 ? 400 : 700;
-      } else {
-        auto n = parseNumberList(value);
-        if (!n.value || n.value->size() != 1 || (*n.value)[0] < 1 || (*n.value)[0] > 1000)
-          fail(where, "bad font-weight " + inQuotes(value));
-        s.fontWeight = static_cast<int>((*n.value)[0]);
-      }
-      break;
-    }
+    case Prop::FontFamily:
+    case Prop::FontSize:
+    case Prop::FontWeight:
     case Prop::TextAnchor:
-      s.anchor = static_cast<Anchor>(keyword({"start", "middle", "end"}));
-      break;
     case Prop::XmlSpace:
-      s.preserveSpace = value == "preserve";
+      applyTextProperty(s, prop, name, value, parent, where);
       break;
     case Prop::Unsupported:
       if (!switchedOff(value)) fail(where, std::string(name) + " is not supported in the art");
