@@ -111,21 +111,22 @@ display::Paint Paints::resolve(const Document& d, const PaintSpec& spec, const S
   return p;
 }
 
-const GradientDef& Paints::gradient(const std::string& id) {
-  auto cached = gradients_.find(id);
-  if (cached != gradients_.end()) return cached->second;
+namespace {
 
-  // The element first, then what it names by href, and so on.
-  std::vector<const Definition*> chain;
+using Chain = std::vector<const Definition*>;
+
+// The element first, then what it names by href, and so on.
+Chain hrefChain(const Definitions& definitions, const std::string& id) {
+  Chain chain;
   std::set<std::string> seen{id};
-  const Definition* def = &definitions_.at(id);
+  const Definition* def = &definitions.at(id);
   chain.push_back(def);
   while (pugi::xml_attribute href = hrefOf(def->node)) {
     std::string_view ref = href.value();
     SourceLoc where = def->doc->at(def->node);
     if (!ref.starts_with("#")) fail(where, "href " + inQuotes(ref) + " must name a gradient (#id)");
     std::string next(ref.substr(1));
-    const Definition* named = definitions_.find(next);
+    const Definition* named = definitions.find(next);
     if (!named) fail(where, "unknown gradient " + inQuotes(ref));
     if (named->kind != Definition::Kind::Gradient)
       fail(where, inQuotes(ref) + " is a symbol, not a gradient");
@@ -133,39 +134,46 @@ const GradientDef& Paints::gradient(const std::string& id) {
     def = named;
     chain.push_back(def);
   }
+  return chain;
+}
 
-  GradientDef g;
-  g.radial = localName(chain[0]->node) == "radialGradient";
-  // An attribute comes from the first element of the chain that has it; the geometry only
-  // from gradients of the same kind.
-  auto lookup = [&](const char* attr,
-                    bool geometric) -> std::pair<pugi::xml_attribute, const Definition*> {
+// An attribute comes from the first element of the chain that has it; the geometry only from
+// gradients of the same kind.
+struct ChainAttributes {
+  const Chain& chain;
+  bool radial;
+
+  std::pair<pugi::xml_attribute, const Definition*> find(const char* attr, bool geometric) const {
     for (const Definition* c : chain) {
-      if (geometric && (localName(c->node) == "radialGradient") != g.radial) continue;
+      if (geometric && (localName(c->node) == "radialGradient") != radial) continue;
       if (pugi::xml_attribute a = c->node.attribute(attr)) return {a, c};
     }
     return {};
-  };
-  auto number = [&](const char* attr, NumberOrPercent& target) {
-    auto [a, c] = lookup(attr, true);
+  }
+
+  bool number(const char* attr, NumberOrPercent& target) const {
+    auto [a, c] = find(attr, true);
     if (!a) return false;
     auto v = parseNumberOrPercent(a.value());
     if (!v.value) fail(c->doc->at(c->node), std::string(attr) + ": " + v.error);
     target = *v.value;
     return true;
-  };
-  if (auto [a, c] = lookup("gradientUnits", false); a) {
+  }
+};
+
+void readGradientSpace(const ChainAttributes& attributes, GradientDef& g) {
+  if (auto [a, c] = attributes.find("gradientUnits", false); a) {
     std::string_view v = a.value();
     if (v != "userSpaceOnUse" && v != "objectBoundingBox")
       fail(c->doc->at(c->node), "bad gradientUnits " + inQuotes(v));
     g.userSpace = v == "userSpaceOnUse";
   }
-  if (auto [a, c] = lookup("gradientTransform", false); a) {
+  if (auto [a, c] = attributes.find("gradientTransform", false); a) {
     auto m = parseTransform(a.value());
     if (!m.value) fail(c->doc->at(c->node), "gradientTransform: " + m.error);
     g.transform = *m.value;
   }
-  if (auto [a, c] = lookup("spreadMethod", false); a) {
+  if (auto [a, c] = attributes.find("spreadMethod", false); a) {
     std::string_view v = a.value();
     if (v == "pad")
       g.spread = display::Spread::Pad;
@@ -176,20 +184,27 @@ const GradientDef& Paints::gradient(const std::string& id) {
     else
       fail(c->doc->at(c->node), "bad spreadMethod " + inQuotes(v));
   }
+}
+
+void readGradientGeometry(const ChainAttributes& attributes, GradientDef& g) {
   if (g.radial) {
-    number("cx", g.cx);
-    number("cy", g.cy);
-    number("r", g.r);
-    number("fr", g.fr);
+    attributes.number("cx", g.cx);
+    attributes.number("cy", g.cy);
+    attributes.number("r", g.r);
+    attributes.number("fr", g.fr);
     NumberOrPercent f;
-    if (number("fx", f)) g.fx = f;
-    if (number("fy", f)) g.fy = f;
+    if (attributes.number("fx", f)) g.fx = f;
+    if (attributes.number("fy", f)) g.fy = f;
   } else {
-    number("x1", g.x1);
-    number("y1", g.y1);
-    number("x2", g.x2);
-    number("y2", g.y2);
+    attributes.number("x1", g.x1);
+    attributes.number("y1", g.y1);
+    attributes.number("x2", g.x2);
+    attributes.number("y2", g.y2);
   }
+}
+
+// The stops of the first element of the chain that has any.
+void readGradientStops(const Chain& chain, GradientDef& g) {
   for (const Definition* c : chain) {
     bool any = false;
     double previous = 0;
@@ -201,6 +216,20 @@ const GradientDef& Paints::gradient(const std::string& id) {
     }
     if (any) break;
   }
+}
+
+}  // namespace
+
+const GradientDef& Paints::gradient(const std::string& id) {
+  auto cached = gradients_.find(id);
+  if (cached != gradients_.end()) return cached->second;
+  const Chain chain = hrefChain(definitions_, id);
+  GradientDef g;
+  g.radial = localName(chain[0]->node) == "radialGradient";
+  const ChainAttributes attributes{chain, g.radial};
+  readGradientSpace(attributes, g);
+  readGradientGeometry(attributes, g);
+  readGradientStops(chain, g);
   return gradients_.emplace(id, std::move(g)).first->second;
 }
 

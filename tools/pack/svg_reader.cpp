@@ -48,6 +48,16 @@ class Reader {
   }
 
  private:
+  // A symbol's children: its states or looks, and whether anything is drawn beside them.
+  struct Part {
+    pugi::xml_node node;
+    int number;  // state number, or look index
+  };
+  struct Parts {
+    std::vector<Part> parts;
+    pugi::xml_node firstLoose;  // drawable content beside the states or looks, if any
+  };
+
   Symbol convertSymbol(const Document& d, pugi::xml_node node, const std::string& id) {
     Symbol sym;
     sym.className = id;
@@ -59,15 +69,22 @@ class Reader {
       fail(sym.where, "data-kind must be view or button, not " + inQuotes(kind));
     }
     bool none = false;
-    Style base = computeStyle(d, node, Style{}, none);
+    const Style base = computeStyle(d, node, Style{}, none);
+    const Parts parts = partsOf(d, node, sym.kind, id);
+    if (sym.kind == SymbolKind::Button) {
+      convertLooks(d, parts, base, id, sym);
+    } else if (parts.parts.empty()) {
+      StateItems items;
+      convertChildren(d, node, base, Matrix{}, items);
+      sym.states.push_back(std::move(items));
+    } else {
+      convertStates(d, parts, base, id, sym);
+    }
+    return sym;
+  }
 
-    struct Part {
-      pugi::xml_node node;
-      int number;  // state number, or look index
-    };
-    std::vector<Part> parts;
-    bool loose = false;  // drawable content beside the states or looks
-    pugi::xml_node firstLoose;
+  Parts partsOf(const Document& d, pugi::xml_node node, SymbolKind kind, const std::string& id) {
+    Parts found;
     for (pugi::xml_node c : node.children()) {
       if (c.type() != pugi::node_element) continue;
       pugi::xml_attribute state = c.attribute("data-state");
@@ -75,62 +92,62 @@ class Reader {
       if ((state || look) && localName(c) != "g")
         fail(d.at(c), std::string(state ? "data-state" : "data-look") + " belongs on a <g>");
       if (state) {
-        if (sym.kind == SymbolKind::Button)
+        if (kind == SymbolKind::Button)
           fail(d.at(c), "button " + inQuotes(id) + " has looks (data-look), not states");
         std::string_view v = state.value();
         if (v.empty() || v.size() > 6 ||
             !std::all_of(v.begin(), v.end(), [](char ch) { return ch >= '0' && ch <= '9'; }) ||
             std::stoi(std::string(v)) < 1)
           fail(d.at(c), "bad state number " + inQuotes(v) + " (states count from 1)");
-        parts.push_back({c, std::stoi(std::string(v))});
+        found.parts.push_back({c, std::stoi(std::string(v))});
       } else if (look) {
-        if (sym.kind == SymbolKind::View)
+        if (kind == SymbolKind::View)
           fail(d.at(c), "data-look in the view " + inQuotes(id) +
                             "; a button symbol has data-kind=\"button\"");
         std::string_view v = look.value();
         int index = v == "rest" ? 0 : v == "press" ? 1 : v == "hit" ? 2 : -1;
         if (index < 0) fail(d.at(c), "data-look must be rest, press or hit, not " + inQuotes(v));
-        parts.push_back({c, index});
-      } else if (!isMetadata(localName(c))) {
-        if (!loose) firstLoose = c;
-        loose = true;
+        found.parts.push_back({c, index});
+      } else if (!isMetadata(localName(c)) && !found.firstLoose) {
+        found.firstLoose = c;
       }
     }
+    return found;
+  }
 
-    auto convertPart = [&](pugi::xml_node g) {
-      StateItems items;
-      convertElement(d, g, base, Matrix{}, items, /*partRoot=*/true);
-      return items;
-    };
+  StateItems convertPart(const Document& d, pugi::xml_node g, const Style& base) {
+    StateItems items;
+    convertElement(d, g, base, Matrix{}, items, /*partRoot=*/true);
+    return items;
+  }
 
-    if (sym.kind == SymbolKind::Button) {
-      if (parts.empty())
-        fail(sym.where, "button " + inQuotes(id) +
-                            " needs <g data-look=\"rest\"> and <g data-look=\"press\">");
-      if (loose) fail(d.at(firstLoose), "content of button " + inQuotes(id) + " outside its looks");
-      const char* names[] = {"rest", "press", "hit"};
-      std::optional<pugi::xml_node> looks[3];
-      for (const Part& p : parts) {
-        if (looks[p.number])
-          fail(d.at(p.node), std::string("second ") + names[p.number] + " look in " + inQuotes(id));
-        looks[p.number] = p.node;
-      }
-      for (int i = 0; i < 2; ++i)
-        if (!looks[i]) fail(sym.where, "button " + inQuotes(id) + " has no " + names[i] + " look");
-      sym.rest = convertPart(*looks[0]);
-      sym.press = convertPart(*looks[1]);
-      if (looks[2]) sym.hit = convertPart(*looks[2]);
-      return sym;
+  void convertLooks(const Document& d, const Parts& parts, const Style& base, const std::string& id,
+                    Symbol& sym) {
+    if (parts.parts.empty())
+      fail(sym.where,
+           "button " + inQuotes(id) + " needs <g data-look=\"rest\"> and <g data-look=\"press\">");
+    if (parts.firstLoose)
+      fail(d.at(parts.firstLoose), "content of button " + inQuotes(id) + " outside its looks");
+    const char* names[] = {"rest", "press", "hit"};
+    std::optional<pugi::xml_node> looks[3];
+    for (const Part& p : parts.parts) {
+      if (looks[p.number])
+        fail(d.at(p.node), std::string("second ") + names[p.number] + " look in " + inQuotes(id));
+      looks[p.number] = p.node;
     }
+    for (int i = 0; i < 2; ++i)
+      if (!looks[i]) fail(sym.where, "button " + inQuotes(id) + " has no " + names[i] + " look");
+    sym.rest = convertPart(d, *looks[0], base);
+    sym.press = convertPart(d, *looks[1], base);
+    if (looks[2]) sym.hit = convertPart(d, *looks[2], base);
+  }
 
-    if (parts.empty()) {
-      StateItems items;
-      convertChildren(d, node, base, Matrix{}, items);
-      sym.states.push_back(std::move(items));
-      return sym;
-    }
-    if (loose) fail(d.at(firstLoose), "content of " + inQuotes(id) + " outside its states");
-    std::vector<Part> sorted = parts;
+  // States count from 1 without gaps, in any order in the file.
+  void convertStates(const Document& d, const Parts& parts, const Style& base,
+                     const std::string& id, Symbol& sym) {
+    if (parts.firstLoose)
+      fail(d.at(parts.firstLoose), "content of " + inQuotes(id) + " outside its states");
+    std::vector<Part> sorted = parts.parts;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const Part& a, const Part& b) { return a.number < b.number; });
     for (size_t i = 0; i < sorted.size(); ++i) {
@@ -144,8 +161,7 @@ class Reader {
                           " (its states go up to " + std::to_string(sorted.back().number) +
                           " without gaps)");
     }
-    for (const Part& p : sorted) sym.states.push_back(convertPart(p.node));
-    return sym;
+    for (const Part& p : sorted) sym.states.push_back(convertPart(d, p.node, base));
   }
 
   // Drawing content: groups are flattened into the state's list, back to front.
