@@ -25,94 +25,116 @@ double lengthAttr(const Document& d, pugi::xml_node n, const char* attr, double 
   return *v.value;
 }
 
-Path outline(const Document& d, pugi::xml_node n, std::string_view name) {
+namespace {
+
+// Appends the outlines of the basic shapes to a path.
+struct Outliner {
   Path p;
-  auto move = [&](double x, double y) {
+
+  void move(double x, double y) {
     p.verbs.push_back(display::PathVerb::Move);
     p.points.push_back({x, y});
-  };
-  auto line = [&](double x, double y) {
+  }
+  void line(double x, double y) {
     p.verbs.push_back(display::PathVerb::Line);
     p.points.push_back({x, y});
-  };
-  auto close = [&] { p.verbs.push_back(display::PathVerb::Close); };
-  auto ellipse = [&](double cx, double cy, double rx, double ry) {
-    move(cx + rx, cy);
-    appendArc(p, {cx + rx, cy}, rx, ry, 0, false, true, {cx - rx, cy});
-    appendArc(p, {cx - rx, cy}, rx, ry, 0, false, true, {cx + rx, cy});
-    close();
-  };
-  auto nonNegative = [&](double v, const char* what) {
-    if (v < 0) fail(d.at(n), std::string(what) + " must not be negative");
-    return v;
-  };
-
-  if (name == "path") {
-    pugi::xml_attribute a = n.attribute("d");
-    PathDataResult r = parsePathData(a.value());
-    if (r.error)
-      fail(d.at(n, a, r.error->position), "path data: " + r.error->message + " (at character " +
-                                              std::to_string(r.error->position + 1) + ")");
-    return std::move(r.path);
   }
-  if (name == "rect") {
-    double x = lengthAttr(d, n, "x"), y = lengthAttr(d, n, "y");
-    double w = nonNegative(lengthAttr(d, n, "width"), "width");
-    double h = nonNegative(lengthAttr(d, n, "height"), "height");
-    if (w == 0 || h == 0) return p;
-    bool hasRx = n.attribute("rx"), hasRy = n.attribute("ry");
-    double rx = nonNegative(lengthAttr(d, n, "rx"), "rx");
-    double ry = nonNegative(lengthAttr(d, n, "ry"), "ry");
-    if (hasRx && !hasRy) ry = rx;
-    if (hasRy && !hasRx) rx = ry;
-    rx = std::min(rx, w / 2);
-    ry = std::min(ry, h / 2);
+  void close() { p.verbs.push_back(display::PathVerb::Close); }
+  void arc(display::Point from, double rx, double ry, display::Point to) {
+    appendArc(p, from, rx, ry, 0, false, true, to);
+  }
+  void ellipse(double cx, double cy, double rx, double ry) {
+    move(cx + rx, cy);
+    arc({cx + rx, cy}, rx, ry, {cx - rx, cy});
+    arc({cx - rx, cy}, rx, ry, {cx + rx, cy});
+    close();
+  }
+  void rect(double x, double y, double w, double h, double rx, double ry) {
     if (rx == 0 || ry == 0) {
       move(x, y);
       line(x + w, y);
       line(x + w, y + h);
       line(x, y + h);
       close();
-      return p;
+      return;
     }
     move(x + rx, y);
     line(x + w - rx, y);
-    appendArc(p, {x + w - rx, y}, rx, ry, 0, false, true, {x + w, y + ry});
+    arc({x + w - rx, y}, rx, ry, {x + w, y + ry});
     line(x + w, y + h - ry);
-    appendArc(p, {x + w, y + h - ry}, rx, ry, 0, false, true, {x + w - rx, y + h});
+    arc({x + w, y + h - ry}, rx, ry, {x + w - rx, y + h});
     line(x + rx, y + h);
-    appendArc(p, {x + rx, y + h}, rx, ry, 0, false, true, {x, y + h - ry});
+    arc({x + rx, y + h}, rx, ry, {x, y + h - ry});
     line(x, y + ry);
-    appendArc(p, {x, y + ry}, rx, ry, 0, false, true, {x + rx, y});
+    arc({x, y + ry}, rx, ry, {x + rx, y});
     close();
-    return p;
   }
-  if (name == "circle") {
-    double r = nonNegative(lengthAttr(d, n, "r"), "r");
-    if (r > 0) ellipse(lengthAttr(d, n, "cx"), lengthAttr(d, n, "cy"), r, r);
-    return p;
-  }
-  if (name == "ellipse") {
-    double rx = nonNegative(lengthAttr(d, n, "rx"), "rx");
-    double ry = nonNegative(lengthAttr(d, n, "ry"), "ry");
-    if (rx > 0 && ry > 0) ellipse(lengthAttr(d, n, "cx"), lengthAttr(d, n, "cy"), rx, ry);
-    return p;
-  }
-  if (name == "line") {
-    move(lengthAttr(d, n, "x1"), lengthAttr(d, n, "y1"));
-    line(lengthAttr(d, n, "x2"), lengthAttr(d, n, "y2"));
-    return p;
-  }
-  // polyline, polygon
+};
+
+double nonNegative(const Document& d, pugi::xml_node n, const char* attr) {
+  double v = lengthAttr(d, n, attr);
+  if (v < 0) fail(d.at(n), std::string(attr) + " must not be negative");
+  return v;
+}
+
+Path pathOutline(const Document& d, pugi::xml_node n) {
+  pugi::xml_attribute a = n.attribute("d");
+  PathDataResult r = parsePathData(a.value());
+  if (r.error)
+    fail(d.at(n, a, r.error->position), "path data: " + r.error->message + " (at character " +
+                                            std::to_string(r.error->position + 1) + ")");
+  return std::move(r.path);
+}
+
+// A lone rx or ry stands for both; each is at most half the side.
+Path rectOutline(const Document& d, pugi::xml_node n) {
+  Outliner o;
+  double x = lengthAttr(d, n, "x"), y = lengthAttr(d, n, "y");
+  double w = nonNegative(d, n, "width");
+  double h = nonNegative(d, n, "height");
+  if (w == 0 || h == 0) return o.p;
+  bool hasRx = n.attribute("rx"), hasRy = n.attribute("ry");
+  double rx = nonNegative(d, n, "rx");
+  double ry = nonNegative(d, n, "ry");
+  if (hasRx && !hasRy) ry = rx;
+  if (hasRy && !hasRx) rx = ry;
+  o.rect(x, y, w, h, std::min(rx, w / 2), std::min(ry, h / 2));
+  return o.p;
+}
+
+Path pointsOutline(const Document& d, pugi::xml_node n, bool closed) {
+  Outliner o;
   auto list = parseNumberList(n.attribute("points").value());
   if (!list.value) fail(d.at(n), "points: " + list.error);
   const std::vector<double>& v = *list.value;
   if (v.size() % 2 != 0) fail(d.at(n), "points: an odd count of numbers");
-  if (v.size() < 4) return p;
-  move(v[0], v[1]);
-  for (size_t i = 2; i + 1 < v.size(); i += 2) line(v[i], v[i + 1]);
-  if (name == "polygon") close();
-  return p;
+  if (v.size() < 4) return o.p;
+  o.move(v[0], v[1]);
+  for (size_t i = 2; i + 1 < v.size(); i += 2) o.line(v[i], v[i + 1]);
+  if (closed) o.close();
+  return o.p;
+}
+
+}  // namespace
+
+Path outline(const Document& d, pugi::xml_node n, std::string_view name) {
+  if (name == "path") return pathOutline(d, n);
+  if (name == "rect") return rectOutline(d, n);
+  Outliner o;
+  if (name == "circle") {
+    double r = nonNegative(d, n, "r");
+    if (r > 0) o.ellipse(lengthAttr(d, n, "cx"), lengthAttr(d, n, "cy"), r, r);
+  } else if (name == "ellipse") {
+    double rx = nonNegative(d, n, "rx");
+    double ry = nonNegative(d, n, "ry");
+    if (rx > 0 && ry > 0) o.ellipse(lengthAttr(d, n, "cx"), lengthAttr(d, n, "cy"), rx, ry);
+  } else if (name == "line") {
+    o.move(lengthAttr(d, n, "x1"), lengthAttr(d, n, "y1"));
+    o.line(lengthAttr(d, n, "x2"), lengthAttr(d, n, "y2"));
+  } else {
+    return pointsOutline(d, n, name == "polygon");
+  }
+  return o.p;
 }
 
 Shapes::Shapes(Paints& paints, PointBudget& budget) : paints_(paints), budget_(budget) {}
