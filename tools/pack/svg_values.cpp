@@ -37,6 +37,66 @@ double radians(double degrees) {
 
 }  // namespace
 
+namespace {
+
+// One transform function from its name and numbers.
+Parsed<Matrix> transformFunction(std::string_view name, const std::vector<double>& args) {
+  size_t n = args.size();
+  auto wrongCount = [&](std::string_view expected) {
+    return Parsed<Matrix>::fail("transform " + inQuotes(name) + " takes " + std::string(expected) +
+                                " numbers, not " + std::to_string(n));
+  };
+  if (name == "matrix") {
+    if (n != 6) return wrongCount("6");
+    return {Matrix{args[0], args[1], args[2], args[3], args[4], args[5]}, {}};
+  }
+  if (name == "translate") {
+    if (n != 1 && n != 2) return wrongCount("1 or 2");
+    return {Matrix::translate(args[0], n == 2 ? args[1] : 0), {}};
+  }
+  if (name == "scale") {
+    if (n != 1 && n != 2) return wrongCount("1 or 2");
+    return {Matrix::scale(args[0], n == 2 ? args[1] : args[0]), {}};
+  }
+  if (name == "rotate") {
+    if (n != 1 && n != 3) return wrongCount("1 or 3");
+    double a = radians(args[0]);
+    Matrix r{std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0};
+    if (n == 1) return {r, {}};
+    return {Matrix::translate(args[1], args[2]) * r * Matrix::translate(-args[1], -args[2]), {}};
+  }
+  if (name == "skewX" || name == "skewY") {
+    if (n != 1) return wrongCount("1");
+    double t = std::tan(radians(args[0]));
+    return {name == "skewX" ? Matrix{1, 0, t, 1, 0, 0} : Matrix{1, t, 0, 1, 0, 0}, {}};
+  }
+  return Parsed<Matrix>::fail("unknown transform " + inQuotes(name));
+}
+
+// The numbers of a transform function, from after its '(' to past its ')'.
+Parsed<std::vector<double>> transformArguments(Scanner& in, std::string_view text,
+                                               std::string_view name) {
+  using Result = Parsed<std::vector<double>>;
+  std::vector<double> args;
+  in.skipSpaces();
+  while (in.peek() != ')') {
+    if (!args.empty() && in.skipSeparator() && in.peek() == ')')
+      return Result::fail("transform " + inQuotes(name) + " ends with ','");
+    auto v = in.number();
+    if (!v) {
+      if (in.atEnd()) return Result::fail("transform " + inQuotes(name) + " lacks its ')'");
+      return Result::fail("bad number in transform " + inQuotes(name) + " at " +
+                          inQuotes(text.substr(in.pos(), 12)));
+    }
+    args.push_back(*v);
+    in.skipSpaces();
+  }
+  in.advance();  // ')'
+  return {std::move(args), {}};
+}
+
+}  // namespace
+
 Parsed<Matrix> parseTransform(std::string_view text) {
   Scanner in(text);
   Matrix result;
@@ -51,124 +111,97 @@ Parsed<Matrix> parseTransform(std::string_view text) {
     if (in.peek() != '(')
       return Parsed<Matrix>::fail("expected '(' after " + inQuotes(name) + " in transform");
     in.advance();
-    std::vector<double> args;
-    in.skipSpaces();
-    while (in.peek() != ')') {
-      if (!args.empty() && in.skipSeparator() && in.peek() == ')')
-        return Parsed<Matrix>::fail("transform " + inQuotes(name) + " ends with ','");
-      auto v = in.number();
-      if (!v) {
-        if (in.atEnd())
-          return Parsed<Matrix>::fail("transform " + inQuotes(name) + " lacks its ')'");
-        return Parsed<Matrix>::fail("bad number in transform " + inQuotes(name) + " at " +
-                                    inQuotes(text.substr(in.pos(), 12)));
-      }
-      args.push_back(*v);
-      in.skipSpaces();
-    }
-    in.advance();  // ')'
-    size_t n = args.size();
-    auto wrongCount = [&](std::string_view expected) {
-      return Parsed<Matrix>::fail("transform " + inQuotes(name) + " takes " +
-                                  std::string(expected) + " numbers, not " + std::to_string(n));
-    };
-    Matrix m;
-    if (name == "matrix") {
-      if (n != 6) return wrongCount("6");
-      m = {args[0], args[1], args[2], args[3], args[4], args[5]};
-    } else if (name == "translate") {
-      if (n != 1 && n != 2) return wrongCount("1 or 2");
-      m = Matrix::translate(args[0], n == 2 ? args[1] : 0);
-    } else if (name == "scale") {
-      if (n != 1 && n != 2) return wrongCount("1 or 2");
-      m = Matrix::scale(args[0], n == 2 ? args[1] : args[0]);
-    } else if (name == "rotate") {
-      if (n != 1 && n != 3) return wrongCount("1 or 3");
-      double a = radians(args[0]);
-      Matrix r{std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0};
-      if (n == 3)
-        m = Matrix::translate(args[1], args[2]) * r * Matrix::translate(-args[1], -args[2]);
-      else
-        m = r;
-    } else if (name == "skewX") {
-      if (n != 1) return wrongCount("1");
-      m = {1, 0, std::tan(radians(args[0])), 1, 0, 0};
-    } else if (name == "skewY") {
-      if (n != 1) return wrongCount("1");
-      m = {1, std::tan(radians(args[0])), 0, 1, 0, 0};
-    } else {
-      return Parsed<Matrix>::fail("unknown transform " + inQuotes(name));
-    }
-    result = result * m;
+    auto args = transformArguments(in, text, name);
+    if (!args.value) return Parsed<Matrix>::fail(args.error);
+    auto m = transformFunction(name, *args.value);
+    if (!m.value) return m;
+    result = result * *m.value;
     in.skipSeparator();
   }
   return {result, {}};
 }
 
+namespace {
+
+std::optional<Rgba> hexColor(std::string_view hex) {
+  if (!std::all_of(hex.begin(), hex.end(),
+                   [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return std::nullopt;
+  auto nibble = [](char c) {
+    return static_cast<uint8_t>(std::isdigit(static_cast<unsigned char>(c))
+                                    ? c - '0'
+                                    : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+  };
+  uint8_t v[4] = {0, 0, 0, 255};
+  if (hex.size() == 3 || hex.size() == 4) {
+    for (size_t i = 0; i < hex.size(); ++i) v[i] = static_cast<uint8_t>(nibble(hex[i]) * 17);
+  } else if (hex.size() == 6 || hex.size() == 8) {
+    for (size_t i = 0; i < hex.size() / 2; ++i)
+      v[i] = static_cast<uint8_t>(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
+  } else {
+    return std::nullopt;
+  }
+  return Rgba{v[0], v[1], v[2], v[3]};
+}
+
+// The channels of rgb()/rgba(): split on commas, or on spaces with an optional "/ alpha".
+std::optional<std::vector<std::string_view>> rgbChannels(std::string_view body) {
+  std::vector<std::string_view> parts;
+  bool commas = body.find(',') != std::string_view::npos;
+  size_t i = 0;
+  while (i <= body.size()) {
+    size_t j = commas ? body.find(',', i) : body.find_first_of(" \t\n/", i);
+    if (j == std::string_view::npos) j = body.size();
+    std::string_view part = trim(body.substr(i, j - i));
+    if (!part.empty() || commas) parts.push_back(part);
+    if (!commas && j < body.size() && body[j] == '/') parts.push_back("/");
+    i = j + 1;
+  }
+  if (!commas) {
+    // r g b [/ a]
+    auto slash = std::find(parts.begin(), parts.end(), std::string_view("/"));
+    if (slash != parts.end()) {
+      if (slash - parts.begin() != 3 || parts.end() - slash != 2) return std::nullopt;
+      parts.erase(slash);
+    }
+  }
+  if (parts.size() != 3 && parts.size() != 4) return std::nullopt;
+  return parts;
+}
+
+std::optional<Rgba> rgbColor(std::string_view name) {
+  if (name.back() != ')') return std::nullopt;
+  std::string_view body = name.substr(name.find('(') + 1);
+  body.remove_suffix(1);
+  auto parts = rgbChannels(body);
+  if (!parts) return std::nullopt;
+  uint8_t v[4] = {0, 0, 0, 255};
+  for (size_t k = 0; k < parts->size(); ++k) {
+    auto p = parseNumberOrPercent((*parts)[k]);
+    if (!p.value) return std::nullopt;
+    double x = p.value->value;
+    double scaled = k < 3 ? (p.value->percent ? x * 255 : x) : x * 255;
+    v[k] = static_cast<uint8_t>(std::lround(std::clamp(scaled, 0.0, 255.0)));
+  }
+  return Rgba{v[0], v[1], v[2], v[3]};
+}
+
+}  // namespace
+
 Parsed<Rgba> parseColor(std::string_view text) {
   std::string_view t = trim(text);
-  auto bad = [&] { return Parsed<Rgba>::fail("bad colour " + inQuotes(t)); };
-  if (t.empty()) return bad();
-  if (t[0] == '#') {
-    std::string_view hex = t.substr(1);
-    if (!std::all_of(hex.begin(), hex.end(),
-                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-      return bad();
-    auto nibble = [](char c) {
-      return static_cast<uint8_t>(std::isdigit(static_cast<unsigned char>(c))
-                                      ? c - '0'
-                                      : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
-    };
-    uint8_t v[4] = {0, 0, 0, 255};
-    if (hex.size() == 3 || hex.size() == 4) {
-      for (size_t i = 0; i < hex.size(); ++i) v[i] = static_cast<uint8_t>(nibble(hex[i]) * 17);
-    } else if (hex.size() == 6 || hex.size() == 8) {
-      for (size_t i = 0; i < hex.size() / 2; ++i)
-        v[i] = static_cast<uint8_t>(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
-    } else {
-      return bad();
-    }
-    return {Rgba{v[0], v[1], v[2], v[3]}, {}};
+  std::optional<Rgba> c;
+  if (!t.empty()) {
+    std::string name = lower(t);
+    if (t[0] == '#')
+      c = hexColor(t.substr(1));
+    else if (name.starts_with("rgb(") || name.starts_with("rgba("))
+      c = rgbColor(name);
+    else
+      c = namedColor(name);
   }
-  std::string name = lower(t);
-  if (name.starts_with("rgb(") || name.starts_with("rgba(")) {
-    if (name.back() != ')') return bad();
-    std::string_view body(name);
-    body = body.substr(body.find('(') + 1);
-    body.remove_suffix(1);
-    // Split on commas, or on spaces with an optional "/ alpha".
-    std::vector<std::string_view> parts;
-    bool commas = body.find(',') != std::string_view::npos;
-    size_t i = 0;
-    while (i <= body.size()) {
-      size_t j = commas ? body.find(',', i) : body.find_first_of(" \t\n/", i);
-      if (j == std::string_view::npos) j = body.size();
-      std::string_view part = trim(body.substr(i, j - i));
-      if (!part.empty() || commas) parts.push_back(part);
-      if (!commas && j < body.size() && body[j] == '/') parts.push_back("/");
-      i = j + 1;
-    }
-    if (!commas) {
-      // r g b [/ a]
-      auto slash = std::find(parts.begin(), parts.end(), std::string_view("/"));
-      if (slash != parts.end()) {
-        if (slash - parts.begin() != 3 || parts.end() - slash != 2) return bad();
-        parts.erase(slash);
-      }
-    }
-    if (parts.size() != 3 && parts.size() != 4) return bad();
-    uint8_t v[4] = {0, 0, 0, 255};
-    for (size_t k = 0; k < parts.size(); ++k) {
-      auto p = parseNumberOrPercent(parts[k]);
-      if (!p.value) return bad();
-      double x = p.value->value;
-      double scaled = k < 3 ? (p.value->percent ? x * 255 : x) : x * 255;
-      v[k] = static_cast<uint8_t>(std::lround(std::clamp(scaled, 0.0, 255.0)));
-    }
-    return {Rgba{v[0], v[1], v[2], v[3]}, {}};
-  }
-  if (auto c = namedColor(name)) return {*c, {}};
-  return bad();
+  if (!c) return Parsed<Rgba>::fail("bad colour " + inQuotes(t));
+  return {*c, {}};
 }
 
 Parsed<double> parseLength(std::string_view text) {
