@@ -276,18 +276,17 @@ class PathDataParser {
 
 }  // namespace
 
-void appendArc(display::Path& path, Point from, double rx, double ry, double xAxisDegrees,
-               bool largeArc, bool sweep, Point to) {
-  auto line = [&] {
-    path.verbs.push_back(PathVerb::Line);
-    path.points.push_back(to);
-  };
-  if (from == to) return;
-  rx = std::fabs(rx);
-  ry = std::fabs(ry);
-  if (rx == 0 || ry == 0) return line();
+namespace {
 
-  // Endpoint to centre parameterisation (SVG implementation notes F.6.5 and F.6.6).
+// An elliptical arc by its centre: radii, axis rotation (as cos and sin), start angle and sweep.
+struct CentredArc {
+  double cx, cy, rx, ry, c, s, theta1, delta;
+};
+
+// Endpoint to centre parameterisation (SVG implementation notes F.6.5 and F.6.6); radii too
+// small to reach are scaled up.
+CentredArc centreOf(Point from, Point to, double rx, double ry, double xAxisDegrees, bool largeArc,
+                    bool sweep) {
   double phi = xAxisDegrees * std::numbers::pi / 180;
   double c = std::cos(phi), s = std::sin(phi);
   double dx = (from.x - to.x) / 2, dy = (from.y - to.y) / 2;
@@ -313,8 +312,12 @@ void appendArc(display::Path& path, Point from, double rx, double ry, double xAx
   double delta = angle((x1 - cx1) / rx, (y1 - cy1) / ry, (-x1 - cx1) / rx, (-y1 - cy1) / ry);
   if (!sweep && delta > 0) delta -= 2 * std::numbers::pi;
   if (sweep && delta < 0) delta += 2 * std::numbers::pi;
+  return {cx, cy, rx, ry, c, s, theta1, delta};
+}
 
-  // At most a quarter turn per cubic keeps the error far below a pixel at any size we draw.
+// At most a quarter turn per cubic keeps the error far below a pixel at any size we draw.
+void appendCubics(display::Path& path, const CentredArc& arc, Point from, Point to) {
+  const auto [cx, cy, rx, ry, c, s, theta1, delta] = arc;
   int segments =
       std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (std::numbers::pi / 2) - 1e-9)));
   double step = delta / segments;
@@ -340,6 +343,21 @@ void appendArc(display::Path& path, Point from, double rx, double ry, double xAx
     p = end;
     t = t2;
   }
+}
+
+}  // namespace
+
+void appendArc(display::Path& path, Point from, double rx, double ry, double xAxisDegrees,
+               bool largeArc, bool sweep, Point to) {
+  if (from == to) return;
+  rx = std::fabs(rx);
+  ry = std::fabs(ry);
+  if (rx == 0 || ry == 0) {
+    path.verbs.push_back(PathVerb::Line);
+    path.points.push_back(to);
+    return;
+  }
+  appendCubics(path, centreOf(from, to, rx, ry, xAxisDegrees, largeArc, sweep), from, to);
 }
 
 PathDataResult parsePathData(std::string_view d) {
