@@ -47,30 +47,13 @@ display::GradientStop readStop(const Document& d, pugi::xml_node stop, double pr
 
 Paints::Paints(const Definitions& definitions) : definitions_(definitions) {}
 
-display::Paint Paints::resolve(const Document& d, const PaintSpec& spec, const Style& s,
-                               double alpha, const std::optional<Rect>& box, const Matrix& ctm,
-                               const SourceLoc& where) {
-  switch (spec.source) {
-    case PaintSource::None:
-      return {};
-    case PaintSource::Color:
-      return solid(spec.color, alpha);
-    case PaintSource::CurrentColor:
-      return solid(s.color, alpha);
-    case PaintSource::Url:
-      break;
-  }
-  const Definition* found = definitions_.find(spec.ref);
-  if (!found && spec.fallback) {
-    // "url(#id) fallback": the fallback paints when the gradient is not there.
-    PaintSpec fallback{*spec.fallback, spec.fallbackColor, {}, {}, {}};
-    return resolve(d, fallback, s, alpha, box, ctm, where);
-  }
-  if (!found) fail(where, "unknown gradient " + inQuotes("#" + spec.ref));
-  if (found->kind != Definition::Kind::Gradient)
-    fail(where, inQuotes("#" + spec.ref) + " is a symbol, not a gradient");
-  const GradientDef& g = gradient(spec.ref);
+namespace {
 
+// A gradient on a shape: its geometry in user space, stops faded by `alpha`; one stop, or a
+// gradient of no length or radius, paints its last stop's colour.
+display::Paint gradientPaint(const Document& d, const GradientDef& g, const std::string& id,
+                             double alpha, const std::optional<Rect>& box, const Matrix& ctm,
+                             const SourceLoc& where) {
   display::Paint p;
   if (g.stops.empty()) return p;
   auto last = [&] { return solid(g.stops.back().color, alpha); };
@@ -94,8 +77,7 @@ display::Paint Paints::resolve(const Document& d, const PaintSpec& spec, const S
     p.p0 = {g.fx ? X(*g.fx) : p.p1.x, g.fy ? Y(*g.fy) : p.p1.y};
     p.r1 = R(g.r);
     p.r0 = R(g.fr);
-    if (p.r1 < 0 || p.r0 < 0)
-      fail(where, "gradient " + inQuotes(spec.ref) + " has a negative radius");
+    if (p.r1 < 0 || p.r0 < 0) fail(where, "gradient " + inQuotes(id) + " has a negative radius");
     if (p.r1 == 0) return last();
   } else {
     p.kind = display::PaintKind::Linear;
@@ -109,6 +91,33 @@ display::Paint Paints::resolve(const Document& d, const PaintSpec& spec, const S
   p.stops = g.stops;
   for (auto& stop : p.stops) stop.color = withAlpha(stop.color, alpha);
   return p;
+}
+
+}  // namespace
+
+display::Paint Paints::resolve(const Document& d, const PaintSpec& spec, const Style& s,
+                               double alpha, const std::optional<Rect>& box, const Matrix& ctm,
+                               const SourceLoc& where) {
+  switch (spec.source) {
+    case PaintSource::None:
+      return {};
+    case PaintSource::Color:
+      return solid(spec.color, alpha);
+    case PaintSource::CurrentColor:
+      return solid(s.color, alpha);
+    case PaintSource::Url:
+      break;
+  }
+  const Definition* found = definitions_.find(spec.ref);
+  if (!found && spec.fallback) {
+    // "url(#id) fallback": the fallback paints when the gradient is not there.
+    PaintSpec fallback{*spec.fallback, spec.fallbackColor, {}, {}, {}};
+    return resolve(d, fallback, s, alpha, box, ctm, where);
+  }
+  if (!found) fail(where, "unknown gradient " + inQuotes("#" + spec.ref));
+  if (found->kind != Definition::Kind::Gradient)
+    fail(where, inQuotes("#" + spec.ref) + " is a symbol, not a gradient");
+  return gradientPaint(d, gradient(spec.ref), spec.ref, alpha, box, ctm, where);
 }
 
 namespace {
