@@ -119,31 +119,20 @@ void collapseSpaces(std::vector<TextSegment>& segments) {
   }
 }
 
-}  // namespace
+// The segments set in their fonts, each chunk (a run from an absolute x or y) shifted by its
+// text-anchor.
+struct Laid {
+  Path path;
+  const TextSegment* segment;
+};
 
-TextLayout::TextLayout(FontSet& fonts, Shapes& shapes) : fonts_(fonts), shapes_(shapes) {}
-
-void TextLayout::convert(const Document& d, pugi::xml_node n, const Style& style, const Matrix& ctm,
-                         StateItems& out) {
-  std::vector<TextSegment> segments;
-  collectText(d, n, style, segments);
-  collapseSpaces(segments);
-  size_t characters = 0;
-  for (const TextSegment& seg : segments) characters += seg.text.size();
-  if (characters > kMaxTextCharacters) {
-    fail(d.at(n), "the text has " + std::to_string(characters) +
-                      " characters, more than the limit of " + std::to_string(kMaxTextCharacters));
-  }
-
-  struct Laid {
-    Path path;
-    const TextSegment* segment;
-  };
+std::vector<Laid> layOut(const Document& d, FontSet& fonts,
+                         const std::vector<TextSegment>& segments, Anchor anchor) {
   std::vector<Laid> laid;
   double penX = 0, penY = 0;
   size_t chunkStart = 0;
   double chunkX = 0;
-  Anchor chunkAnchor = style.anchor;
+  Anchor chunkAnchor = anchor;
   auto endChunk = [&] {
     double width = penX - chunkX;
     double shift = chunkAnchor == Anchor::Middle ? -width / 2
@@ -168,7 +157,7 @@ void TextLayout::convert(const Document& d, pugi::xml_node n, const Style& style
     penY += seg.dy;
     if (seg.text.empty()) continue;
     std::vector<std::string> families = seg.style.fontFamilies;
-    auto run = fonts_.layout(seg.text, families, seg.style.fontWeight, seg.style.fontSize);
+    auto run = fonts.layout(seg.text, families, seg.style.fontWeight, seg.style.fontSize);
     if (!run.value) fail(d.at(seg.node), "<text>: " + run.error);
     Path path = std::move(run.value->path);
     for (Point& p : path.points) p = {p.x + penX, p.y + penY};
@@ -176,6 +165,26 @@ void TextLayout::convert(const Document& d, pugi::xml_node n, const Style& style
     laid.push_back({std::move(path), &seg});
   }
   if (!first) endChunk();
+  return laid;
+}
+
+}  // namespace
+
+TextLayout::TextLayout(FontSet& fonts, Shapes& shapes) : fonts_(fonts), shapes_(shapes) {}
+
+void TextLayout::convert(const Document& d, pugi::xml_node n, const Style& style, const Matrix& ctm,
+                         StateItems& out) {
+  std::vector<TextSegment> segments;
+  collectText(d, n, style, segments);
+  collapseSpaces(segments);
+  size_t characters = 0;
+  for (const TextSegment& seg : segments) characters += seg.text.size();
+  if (characters > kMaxTextCharacters) {
+    fail(d.at(n), "the text has " + std::to_string(characters) +
+                      " characters, more than the limit of " + std::to_string(kMaxTextCharacters));
+  }
+
+  std::vector<Laid> laid = layOut(d, fonts_, segments, style.anchor);
 
   std::optional<Rect> box;
   for (const Laid& l : laid) box = display::unite(box, pathBounds(l.path));
