@@ -214,27 +214,65 @@ std::string Stage::snapshot() const {
   return out;
 }
 
-Stage::Restored Stage::restore(std::string_view text) {
-  Restored result;
-  // The whole text is read before anything changes.
+namespace {
+
+// One `v` line's tokens as an entry; nothing, and why, when it does not parse.
+std::optional<Entry> viewEntry(const std::vector<std::string_view>& t, std::string& why) {
+  Entry e;
+  std::optional<std::vector<Segment>> key = parseKey(t[1]);
+  std::optional<int> state = integer(t[2]), index = integer(t[4]);
+  if (!key || !state || *state < 0 || !index || *index < 0 || t[3].size() != 8 ||
+      t[3].find_first_not_of("01") != std::string_view::npos) {
+    why = "a view line that does not parse";
+    return std::nullopt;
+  }
+  e.key = std::move(*key);
+  e.state = *state;
+  e.index = *index;
+  // In the order that snapshot() writes them.
+  bool* flags[] = {&e.playing,
+                   &e.visible,
+                   &e.codeVisible,
+                   &e.codeMatrix,
+                   &e.codeColor,
+                   &e.pointerTarget,
+                   &e.childrenPointerTargets,
+                   &e.handCursor};
+  for (size_t i = 0; i < 8; ++i) *flags[i] = t[3][i] == '1';
+  double values[14];
+  for (size_t i = 0; i < 14; ++i) {
+    std::optional<double> value = number(t[5 + i]);
+    if (!value) {
+      why = "a number that does not parse";
+      return std::nullopt;
+    }
+    values[i] = *value;
+  }
+  e.matrix = {values[0], values[1], values[2], values[3], values[4], values[5]};
+  e.color = {values[6],  values[7],  values[8],  values[9],
+             values[10], values[11], values[12], values[13]};
+  return e;
+}
+
+// The whole text, read before anything changes; on a fault, `error` names its line.
+std::vector<Entry> readEntries(std::string_view text, std::string& error) {
   std::vector<Entry> entries;
   size_t lineNumber = 0;
   bool headerSeen = false;
+  auto fail = [&](std::string why) {
+    error = "line " + std::to_string(lineNumber) + ": " + why;
+    return std::vector<Entry>{};
+  };
   while (!text.empty()) {
     size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     ++lineNumber;
-    auto fail = [&](std::string why) {
-      result.error = "line " + std::to_string(lineNumber) + ": " + why;
-      return result;
-    };
     if (!headerSeen) {
       if (line != kHeader) return fail("not a stage snapshot of this kind");
       headerSeen = true;
       continue;
     }
-    if (line.empty()) continue;
     std::vector<std::string_view> t = tokens(line);
     if (t.empty()) continue;
     if (t[0] == "k") {
@@ -246,95 +284,73 @@ Stage::Restored Stage::restore(std::string_view text) {
       continue;
     }
     if (t[0] != "v" || t.size() != 19) return fail("not a view line");
-    Entry e;
-    std::optional<std::vector<Segment>> key = parseKey(t[1]);
-    std::optional<int> state = integer(t[2]), index = integer(t[4]);
-    if (!key || !state || *state < 0 || !index || *index < 0 || t[3].size() != 8 ||
-        t[3].find_first_not_of("01") != std::string_view::npos)
-      return fail("a view line that does not parse");
-    e.key = std::move(*key);
-    e.state = *state;
-    e.index = *index;
-    // In the order that snapshot() writes them.
-    bool* flags[] = {&e.playing,
-                     &e.visible,
-                     &e.codeVisible,
-                     &e.codeMatrix,
-                     &e.codeColor,
-                     &e.pointerTarget,
-                     &e.childrenPointerTargets,
-                     &e.handCursor};
-    for (size_t i = 0; i < 8; ++i) *flags[i] = t[3][i] == '1';
-    double values[14];
-    for (size_t i = 0; i < 14; ++i) {
-      std::optional<double> value = number(t[5 + i]);
-      if (!value) return fail("a number that does not parse");
-      values[i] = *value;
-    }
-    e.matrix = {values[0], values[1], values[2], values[3], values[4], values[5]};
-    e.color = {values[6],  values[7],  values[8],  values[9],
-               values[10], values[11], values[12], values[13]};
-    entries.push_back(std::move(e));
+    std::string why;
+    std::optional<Entry> e = viewEntry(t, why);
+    if (!e) return fail(why);
+    entries.push_back(std::move(*e));
   }
-  if (!headerSeen) {
-    result.error = "empty";
-    return result;
-  }
+  if (!headerSeen) error = "empty";
+  return entries;
+}
 
-  Impl& s = *impl_;
-  auto find = [&](const std::vector<Segment>& key) -> ViewId {
-    ViewId at = s.root;
-    for (const Segment& segment : key) {
-      const View* v = s.get(at);
-      ViewId next;
-      int seen = 0;
-      for (ViewId c : v->children) {
-        if (!sameKind(*s.get(c), segment)) continue;
-        if (seen++ == segment.occurrence) {
-          next = c;
-          break;
-        }
-      }
-      if (!next) return {};
-      at = next;
-    }
-    return at;
-  };
+// The functions below take the stage's inner state, `s` (private to Stage, so deduced).
 
-  std::vector<ViewId> found(entries.size());
-  for (int round = 0; round < kMaxRounds; ++round) {
-    // States first, parents before children: showing a state makes the children it places.
-    for (size_t i = 0; i < entries.size(); ++i) {
-      found[i] = find(entries[i].key);
-      View* v = s.get(found[i]);
-      if (!v || v->button || entries[i].state < 1 || entries[i].state > v->stateCount()) continue;
-      if (v->state != entries[i].state) s.moveToState(found[i], entries[i].state, true);
-    }
-    // Then everything else as saved, without running a script.
-    bool settled = true;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      found[i] = find(entries[i].key);
-      View* v = s.get(found[i]);
-      if (!v) continue;
-      const Entry& e = entries[i];
-      if (!v->button) {
-        s.setPlaying(*v, e.playing);
-        if (e.state >= 1 && e.state <= v->stateCount() && v->state != e.state) settled = false;
+// The view at a saved key, or none.
+ViewId viewAt(auto& s, const std::vector<Segment>& key) {
+  ViewId at = s.root;
+  for (const Segment& segment : key) {
+    const View* v = s.get(at);
+    ViewId next;
+    int seen = 0;
+    for (ViewId c : v->children) {
+      if (!sameKind(*s.get(c), segment)) continue;
+      if (seen++ == segment.occurrence) {
+        next = c;
+        break;
       }
-      v->visible = e.visible;
-      v->codeVisible = e.codeVisible;
-      v->matrix = e.matrix;
-      v->codeMatrix = e.codeMatrix;
-      v->color = e.color;
-      v->codeColor = e.codeColor;
-      v->pointerTarget = e.pointerTarget;
-      v->childrenPointerTargets = e.childrenPointerTargets;
-      v->handCursor = e.handCursor;
     }
-    s.touch(s.root, ViewChange::Tree);  // every saved view may have changed
-    if (settled) break;
+    if (!next) return {};
+    at = next;
   }
-  // Stacking: each parent's saved children in the order of their saved places.
+  return at;
+}
+
+// Shows the saved states, parents before children (a state makes the children it places),
+// then sets everything else as saved without running a script. False when a script moved a
+// view that was already put back, so that another round is needed.
+bool restoreRound(auto& s, const std::vector<Entry>& entries, std::vector<ViewId>& found) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    found[i] = viewAt(s, entries[i].key);
+    View* v = s.get(found[i]);
+    if (!v || v->button || entries[i].state < 1 || entries[i].state > v->stateCount()) continue;
+    if (v->state != entries[i].state) s.moveToState(found[i], entries[i].state, true);
+  }
+  bool settled = true;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    found[i] = viewAt(s, entries[i].key);
+    View* v = s.get(found[i]);
+    if (!v) continue;
+    const Entry& e = entries[i];
+    if (!v->button) {
+      s.setPlaying(*v, e.playing);
+      if (e.state >= 1 && e.state <= v->stateCount() && v->state != e.state) settled = false;
+    }
+    v->visible = e.visible;
+    v->codeVisible = e.codeVisible;
+    v->matrix = e.matrix;
+    v->codeMatrix = e.codeMatrix;
+    v->color = e.color;
+    v->codeColor = e.codeColor;
+    v->pointerTarget = e.pointerTarget;
+    v->childrenPointerTargets = e.childrenPointerTargets;
+    v->handCursor = e.handCursor;
+  }
+  s.touch(s.root, ViewChange::Tree);  // every saved view may have changed
+  return settled;
+}
+
+// Stacking: each parent's saved children in the order of their saved places.
+void restack(auto& s, const std::vector<Entry>& entries, const std::vector<ViewId>& found) {
   std::vector<size_t> order(entries.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(),
@@ -354,6 +370,20 @@ Stage::Restored Stage::restore(std::string_view text) {
       std::rotate(siblings.begin() + static_cast<long>(to), from, from + 1);
     }
   }
+}
+
+}  // namespace
+
+Stage::Restored Stage::restore(std::string_view text) {
+  Restored result;
+  std::vector<Entry> entries = readEntries(text, result.error);
+  if (!result.error.empty()) return result;
+
+  Impl& s = *impl_;
+  std::vector<ViewId> found(entries.size());
+  for (int round = 0; round < kMaxRounds; ++round)
+    if (restoreRound(s, entries, found)) break;
+  restack(s, entries, found);
   for (size_t i = 0; i < entries.size(); ++i) {
     View* v = s.get(found[i]);
     if (!v) {

@@ -151,6 +151,12 @@ size_t keywordIndex(std::string_view value, std::initializer_list<std::string_vi
   fail(where, "bad " + std::string(name) + " " + inQuotes(value));
 }
 
+Rgba colorValue(std::string_view value, const SourceLoc& where) {
+  auto c = parseColor(value);
+  if (!c.value) fail(where, c.error);
+  return *c.value;
+}
+
 double parseStrokeWidth(std::string_view value, const SourceLoc& where) {
   auto w = parseLength(value);
   if (!w.value) fail(where, "stroke-width: " + w.error);
@@ -300,12 +306,9 @@ void applyProperty(Style& s, Prop prop, std::string_view name, std::string_view 
     case Prop::PaintOrder:
       applyStrokeProperty(s, prop, name, value, where);
       break;
-    case Prop::Color: {
-      auto c = parseColor(value);
-      if (!c.value) fail(where, c.error);
-      s.color = *c.value;
+    case Prop::Color:
+      s.color = colorValue(value, where);
       break;
-    }
     case Prop::Visibility:
       s.visible = keyword({"visible", "hidden", "collapse"}) == 0;
       break;
