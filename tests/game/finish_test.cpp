@@ -3,7 +3,7 @@
 #include <map>
 #include <tuple>
 
-#include "app/next_views.h"
+#include "game/next_views.h"
 #include "tests/game/game_test.h"
 
 namespace dressup::testing {
@@ -27,9 +27,9 @@ TEST_F(FinishTest, LookingAheadFindsEveryViewItAsksFor) {
   std::vector<std::string> failed;
   display::Stage& stage = session().loop().stage();
   stage.setDiagnostics([&](std::string_view m) { failed.emplace_back(m); });
-  EXPECT_FALSE(app::nextViews(stage).empty());
+  EXPECT_FALSE(game::nextViews(stage).empty());
   ok("press other_menu/done_bt");
-  app::nextViews(stage);
+  game::nextViews(stage);
   EXPECT_THAT(failed, ::testing::IsEmpty());
 }
 
