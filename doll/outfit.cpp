@@ -59,18 +59,20 @@ void reset(ViewRef doll) {
   layer("teeth").showState(1);
   for (auto name : {"tops", "bottoms", "shoes", "socks"}) layer(name).showState(facts::kEmptyState);
   for (std::string_view name : facts::kAccessoryLayers) layer(name).showState(facts::kEmptyState);
-  auto bringBack = [&](const facts::ColourDefault& colour) {
+  auto bringBack = [&](const facts::ColourDefault& colour, std::string_view reference) {
     std::vector<ViewRef> targets;
     for (std::string_view name : colour.layers) targets.push_back(layer(name));
-    game::applyTint(layer(colour.reference), colour.tint, targets);
+    game::applyTint(layer(reference.empty() ? colour.reference : reference), colour.tint, targets);
   };
-  bringBack(facts::kHairDefault);
-  bringBack(facts::kSkinDefault);
-  bringBack(facts::kHighlightDefault);
-  bringBack(facts::kEyeDefault);
-  bringBack(facts::kEyeshadowDefault);
+  // Reset reads the hair colour from `hair`, the doll's own handlers from `bang`: the same
+  // transform, since every write of the hair colour goes to both.
+  bringBack(facts::kHairDefault, "hair");
+  bringBack(facts::kSkinDefault, {});
+  bringBack(facts::kHighlightDefault, {});
+  bringBack(facts::kEyeDefault, {});
+  bringBack(facts::kEyeshadowDefault, {});
   game::setZoom(doll, facts::kDressingZoom);
-  bringBack(facts::kClearedGarmentDefault);
+  bringBack(facts::kClearedGarmentDefault, {});
 }
 
 }  // namespace dressup::doll
