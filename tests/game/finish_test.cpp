@@ -9,6 +9,8 @@
 namespace dressup::testing {
 namespace {
 
+namespace facts = game::facts;
+
 class FinishTest : public GameTest {
  protected:
   void SetUp() override { startDressing(); }
@@ -117,13 +119,13 @@ TEST_F(FinishTest, ResetUndressesAndBringsBackTheDefaults) {
   changes.push_back(shown("hair_hl", false));
   changes.push_back(shown("bang_hl", false));
   for (auto [reference, tint, others] :
-       {std::tuple{"hair", Offsets{200, 150, 50}, std::vector<const char*>{"bang"}},
-        {"head", {210, 150, 100}, {"body"}},
-        {"bang_hl", {0, 0, 0}, {"hair_hl"}},
-        {"eyes/eye01", {125, 150, 0}, {"eyes/eye02"}},
-        {"eyes/eyeshadow01", {200, 200, 255}, {"eyes/eyeshadow02"}},
+       {std::tuple{"hair", offsets(facts::kHairDefault.tint), std::vector<const char*>{"bang"}},
+        {"head", offsets(facts::kSkinDefault.tint), {"body"}},
+        {"bang_hl", offsets(facts::kHighlightDefault.tint), {"hair_hl"}},
+        {"eyes/eye01", offsets(facts::kEyeDefault.tint), {"eyes/eye02"}},
+        {"eyes/eyeshadow01", offsets(facts::kEyeshadowDefault.tint), {"eyes/eyeshadow02"}},
         {"tops",
-         {0, 0, 0},
+         offsets(facts::kClearedGarmentDefault.tint),
          {"bottoms", "socks", "shoes", "extra01", "extra02", "extra03", "extra04", "extra05",
           "extra06"}}}) {
     changes.push_back(tinted(reference, tint));
