@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <tuple>
 
 #include "game/next_views.h"
+#include "game/tint.h"
 #include "tests/game/game_test.h"
 
 namespace dressup::testing {
@@ -33,6 +35,33 @@ TEST_F(FinishTest, LookingAheadFindsEveryViewItAsksFor) {
   ok("press other_menu/done_bt");
   game::nextViews(stage);
   EXPECT_THAT(failed, ::testing::IsEmpty());
+}
+
+// Ahead of a press on the dressing screen: the result screen's states from the table, each tint
+// of the open group's swatches on their targets, and the doll at the zoom it does not show.
+TEST_F(FinishTest, LooksAheadAtWhatDoneAndTheOpenSwatchesShow) {
+  ok("press main_menu/eye_bt");  // zoom 2
+  display::Stage& stage = session().loop().stage();
+  std::vector<render::WarmView> views = game::nextViews(stage);
+  auto asked = [&](display::ViewRef v, int state, const display::ColorTransform* ct) {
+    return std::any_of(views.begin(), views.end(), [&](const render::WarmView& w) {
+      return w.view == v && w.state == state && (ct ? w.color == *ct : !w.color);
+    });
+  };
+  for (const facts::StateStep& step : facts::kDoneStates)
+    EXPECT_TRUE(asked(session().find(step.path), step.state, nullptr)) << step.path;
+  for (const facts::SwatchRow& row : facts::kEyeColours.rows) {
+    display::ColorTransform ct = game::tinted(layer("eyes/eye01"), row.tint);
+    if (ct == layer("eyes/eye01").colorTransform()) continue;  // the colour it shows now
+    for (auto target : {"eyes/eye01", "eyes/eye02"})
+      EXPECT_TRUE(asked(layer(target), 0, &ct)) << target << " " << offsets(row.tint);
+  }
+  // Closed groups are not looked at.
+  display::ColorTransform skin = game::tinted(layer("head"), facts::kSkinTones.rows[0].tint);
+  EXPECT_FALSE(asked(layer("head"), 0, &skin));
+  EXPECT_TRUE(std::any_of(views.begin(), views.end(), [&](const render::WarmView& w) {
+    return w.view == doll() && w.matrix && w.matrix->xx == 1 && w.matrix->yy == 1;
+  }));
 }
 
 // Shuffle ---------------------------------------------------------------------------------------
