@@ -232,6 +232,7 @@ list(JOIN families ", " families)
 string(APPEND code "inline constexpr const SwatchFamily* kSwatchFamilies[] = {${families}};\n")
 
 # The screens.
+strings(panels kPanels screens panels)
 foreach(name introZoom dressingZoom resultZoom)
   constant_name(k ${name})
   get(v screens ${name})

@@ -106,6 +106,8 @@ struct SwatchFamily {
   }
 };
 
+// Screens: kPanels are the stage root's panels that the intro hides and play shows; kDoneStates
+// and kReplayStates the views (paths from the stage root) that done and replay move to a state.
 // A view of the stage root, by path, to a state.
 struct StateStep {
   std::string_view path;

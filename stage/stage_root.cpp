@@ -36,8 +36,7 @@ class StageRoot : public display::Behaviour {
     button.setHandCursor(true);
     button.setChildrenPointerTargets(false);  // a click on an inner part is the button's
     game::setZoom(game::dollOf(self_), game::facts::kIntroZoom);
-    for (auto panel : {"main_menu", "other_menu", "save_menu"})
-      self_.child(panel).setVisible(false);
+    for (std::string_view panel : game::facts::kPanels) self_.child(panel).setVisible(false);
     // Sound is on: the icon says so from the start instead of flickering through its two looks.
     self_.child("play_stop").showState(1);
   }
@@ -95,7 +94,7 @@ class PlayButton : public display::Behaviour {
     root.child("intro_screen").showState(2);
     root.child("credits_mc").showState(3);
     game::setZoom(game::dollOf(root), game::facts::kDressingZoom);
-    for (auto panel : {"main_menu", "other_menu", "save_menu"}) root.child(panel).setVisible(true);
+    for (std::string_view panel : game::facts::kPanels) root.child(panel).setVisible(true);
   }
 
   ViewRef self_;

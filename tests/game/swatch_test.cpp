@@ -143,10 +143,19 @@ TEST_F(SwatchTest, HairColourTwoLeavesTheEyebrows) {
   EXPECT_EQ(offsets(layer("eyebrows").colorTransform()), (Offsets{50, 0, 0}));
 }
 
-TEST_F(SwatchTest, HandCursorsOnLipAndSkinViewsOnly) {
-  for (int n = 1; n <= 5; ++n) EXPECT_TRUE(view("main_menu/" + numbered("lips", n)).handCursor());
-  for (int n = 1; n <= 7; ++n) EXPECT_TRUE(view("main_menu/" + numbered("skin", n)).handCursor());
-  for (int n = 1; n <= 9; ++n)
+// The families that the table gives the hand (the lip and skin views) show it; the eyeshadow
+// views, which it does not, show none (buttons show it of their own).
+TEST_F(SwatchTest, HandCursorsAsTheTableSays) {
+  namespace facts = game::facts;
+  for (const facts::SwatchFamily* family : facts::kSwatchFamilies) {
+    if (!family->handCursor) continue;
+    for (int n = 1; n <= family->count(); ++n) {
+      std::string control = numbered(family->controlPrefix, n, family->controlSuffix);
+      EXPECT_TRUE(view("main_menu/" + control).handCursor()) << control;
+    }
+  }
+  EXPECT_FALSE(facts::kEyeshadows.handCursor);
+  for (int n = 1; n <= facts::kEyeshadows.count(); ++n)
     EXPECT_FALSE(view("main_menu/" + numbered("eyeshadow", n)).handCursor());
 }
 
