@@ -1,62 +1,70 @@
 #include "doll/doll.h"
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "game/facts.h"
+#include "game/tint.h"
 
 namespace dressup::doll {
 namespace {
 
 using display::ViewRef;
+namespace facts = game::facts;
 
 struct LayerState {
   std::string_view layer;
   int state;
 };
 
-// Paths are relative to the doll: "eyes/eye01" is an inner layer of `eyes`.
-struct TintWrite {
-  std::string_view reference;
-  game::Tint tint;
-  std::vector<std::string_view> targets;
-};
-
 // A press on a worn layer takes the garment off or brings back a default: states first, then the
-// tint.
+// tint, from its reference to its layers. Paths are relative to the doll: "eyes/eye01" is an inner
+// layer of `eyes`.
 struct PressRule {
   std::string_view layer;
-  std::string_view handler;
+  std::string handler;
   std::vector<LayerState> states;
-  std::optional<TintWrite> tint;
+  std::optional<facts::ColourDefault> tint;
 };
 
+// The garments whose press takes them off and clears their own colour.
+constexpr std::string_view kGarments[] = {"tops", "bottoms", "shoes", "socks"};
+
+facts::ColourDefault clearedColour(const std::string_view& garment) {
+  return {facts::kClearedGarmentDefault.tint, garment, std::span(&garment, 1)};
+}
+
 const std::vector<PressRule>& pressRules() {
-  static const std::vector<PressRule> rules = {
-      {"bang",
-       "bang0",
-       {{"bang", 1}, {"bang_hl", 1}, {"hair", 1}, {"hair_hl", 1}},
-       TintWrite{"bang", kHairColour, {"bang", "hair"}}},
-      {"hair",
-       "hair0",
-       {{"hair", 1}, {"hair_hl", 1}, {"bang", 1}, {"bang_hl", 1}},
-       TintWrite{"bang", kHairColour, {"hair", "bang"}}},
-      {"eyes", "eyes0", {}, TintWrite{"eyes/eye01", kEyeColour, {"eyes/eye01", "eyes/eye02"}}},
-      {"tops", "t0", {{"tops", kEmptyState}}, TintWrite{"tops", kClearedGarment, {"tops"}}},
-      {"lips", "lips0", {{"lips", 1}}, TintWrite{"lips", kLipColour, {"lips"}}},
-      {"bottoms",
-       "bottoms0",
-       {{"bottoms", kEmptyState}},
-       TintWrite{"bottoms", kClearedGarment, {"bottoms"}}},
-      {"shoes", "shoes0", {{"shoes", kEmptyState}}, TintWrite{"shoes", kClearedGarment, {"shoes"}}},
-      {"socks", "socks0", {{"socks", kEmptyState}}, TintWrite{"socks", kClearedGarment, {"socks"}}},
-      {"body", "body0", {}, TintWrite{"head", kSkinColour, {"head", "body"}}},
-      {"extra01", "extra010", {{"extra01", kEmptyState}}, std::nullopt},
-      {"extra02", "extra020", {{"extra02", kEmptyState}}, std::nullopt},
-      {"extra03", "extra030", {{"extra03", kEmptyState}}, std::nullopt},
-      {"extra04", "extra040", {{"extra04", kEmptyState}}, std::nullopt},
-      {"extra05", "extra050", {{"extra05", kEmptyState}}, std::nullopt},
-      {"extra06", "extra060", {{"extra06", kEmptyState}}, std::nullopt},
-  };
+  static const std::vector<PressRule> rules = [] {
+    using facts::kEmptyState;
+    auto garment = [](const std::string_view& layer, std::string handler) {
+      return PressRule{layer, std::move(handler), {{layer, kEmptyState}}, clearedColour(layer)};
+    };
+    std::vector<PressRule> r = {
+        {"bang",
+         "bang0",
+         {{"bang", 1}, {"bang_hl", 1}, {"hair", 1}, {"hair_hl", 1}},
+         facts::kHairDefault},
+        {"hair",
+         "hair0",
+         {{"hair", 1}, {"hair_hl", 1}, {"bang", 1}, {"bang_hl", 1}},
+         facts::kHairDefault},
+        {"eyes", "eyes0", {}, facts::kEyeDefault},
+        garment(kGarments[0], "t0"),
+        {"lips", "lips0", {{"lips", 1}}, facts::kLipDefault},
+        garment(kGarments[1], "bottoms0"),
+        garment(kGarments[2], "shoes0"),
+        garment(kGarments[3], "socks0"),
+        {"body", "body0", {}, facts::kSkinDefault},
+    };
+    // An accessory keeps its colour.
+    for (std::string_view accessory : facts::kAccessoryLayers)
+      r.push_back({accessory, std::string(accessory) + "0", {{accessory, kEmptyState}}, {}});
+    return r;
+  }();
   return rules;
 }
 
@@ -64,7 +72,7 @@ void runPressRule(ViewRef doll, const PressRule& rule) {
   for (const LayerState& s : rule.states) doll.child(s.layer).showState(s.state);
   if (!rule.tint) return;
   std::vector<ViewRef> targets;
-  for (std::string_view t : rule.tint->targets) targets.push_back(doll.find(t));
+  for (std::string_view t : rule.tint->layers) targets.push_back(doll.find(t));
   game::applyTint(doll.find(rule.tint->reference), rule.tint->tint, targets);
 }
 
@@ -79,13 +87,14 @@ class Doll : public display::Behaviour {
     self_.child("hair_hl").setVisible(false);
     self_.child("bang_hl").setVisible(false);
     for (auto name : {"tops", "lips", "teeth", "bottoms", "shoes"}) self_.child(name).showState(1);
-    self_.child("socks").showState(kEmptyState);
-    for (std::string_view name : kAccessoryLayers) self_.child(name).showState(kEmptyState);
+    self_.child("socks").showState(facts::kEmptyState);
+    for (std::string_view name : facts::kAccessoryLayers)
+      self_.child(name).showState(facts::kEmptyState);
     for (const PressRule& rule : pressRules()) {
       ViewRef layer = self_.child(rule.layer);
       layer.setHandCursor(true);
       const PressRule* r = &rule;
-      game::onPress(layer, std::string(rule.handler), [this, r] { runPressRule(self_, *r); });
+      game::onPress(layer, rule.handler, [this, r] { runPressRule(self_, *r); });
     }
   }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "doll/doll.h"
+#include "game/facts.h"
 #include "game/scene.h"
 #include "game/tint.h"
 
@@ -11,10 +12,7 @@ namespace dressup::doll {
 namespace {
 
 using display::ViewRef;
-
-// Bottoms that go with a dress, or with any look of `tops` from 7 up.
-constexpr int kBottomsUnderDress = 60;
-constexpr int kFirstDressState = 7;
+namespace facts = game::facts;
 
 void randomPick(ViewRef layer, platform::Random& random) {
   layer.showState(pickState(layer.stateCount(), random.next()));
@@ -39,10 +37,10 @@ void shuffle(ViewRef doll, platform::Random& random) {
   randomPick(doll.child("tops"), random);
   randomPick(doll.child("shoes"), random);
   randomPick(doll.child("socks"), random);
-  for (std::string_view name : kAccessoryLayers) randomPick(doll.child(name), random);
+  for (std::string_view name : facts::kAccessoryLayers) randomPick(doll.child(name), random);
   ViewRef bottoms = doll.child("bottoms");
-  if (doll.child("tops").state() >= kFirstDressState)
-    bottoms.showState(kBottomsUnderDress);
+  if (doll.child("tops").state() >= facts::kDress.firstTopsState)
+    bottoms.showState(facts::kDress.bottomsUnderDress);
   else
     randomPick(bottoms, random);
   for (auto name : {"hair", "hair_hl", "bang", "bang_hl", "lips", "teeth"})
@@ -59,19 +57,22 @@ void reset(ViewRef doll) {
   layer("bang_hl").showState(1);
   layer("lips").showState(1);
   layer("teeth").showState(1);
-  for (auto name : {"tops", "bottoms", "shoes", "socks"}) layer(name).showState(kEmptyState);
-  for (std::string_view name : kAccessoryLayers) layer(name).showState(kEmptyState);
-  game::applyTint(layer("hair"), kHairColour, {layer("hair"), layer("bang")});
-  game::applyTint(layer("head"), kSkinColour, {layer("head"), layer("body")});
-  game::applyTint(layer("bang_hl"), {0, 0, 0}, {layer("bang_hl"), layer("hair_hl")});
-  game::applyTint(layer("eyes/eye01"), kEyeColour, {layer("eyes/eye01"), layer("eyes/eye02")});
-  game::applyTint(layer("eyes/eyeshadow01"), {200, 200, 255},
-                  {layer("eyes/eyeshadow01"), layer("eyes/eyeshadow02")});
-  game::setZoom(doll, 1);
-  std::vector<ViewRef> garments;
-  for (auto name : {"tops", "bottoms", "socks", "shoes"}) garments.push_back(layer(name));
-  for (std::string_view name : kAccessoryLayers) garments.push_back(layer(name));
-  game::applyTint(layer("tops"), kClearedGarment, garments);
+  for (auto name : {"tops", "bottoms", "shoes", "socks"}) layer(name).showState(facts::kEmptyState);
+  for (std::string_view name : facts::kAccessoryLayers) layer(name).showState(facts::kEmptyState);
+  auto bringBack = [&](const facts::ColourDefault& colour, std::string_view reference) {
+    std::vector<ViewRef> targets;
+    for (std::string_view name : colour.layers) targets.push_back(layer(name));
+    game::applyTint(layer(reference.empty() ? colour.reference : reference), colour.tint, targets);
+  };
+  // Reset reads the hair colour from `hair`, the doll's own handlers from `bang`: the same
+  // transform, since every write of the hair colour goes to both.
+  bringBack(facts::kHairDefault, "hair");
+  bringBack(facts::kSkinDefault, {});
+  bringBack(facts::kHighlightDefault, {});
+  bringBack(facts::kEyeDefault, {});
+  bringBack(facts::kEyeshadowDefault, {});
+  game::setZoom(doll, facts::kDressingZoom);
+  bringBack(facts::kClearedGarmentDefault, {});
 }
 
 }  // namespace dressup::doll

@@ -11,8 +11,9 @@ namespace dressup::doll {
 // A result of 0 names no state and shows the last one, so every state comes with chance 1/count.
 int pickState(int count, double r);
 
-// Random picks for the garments and accessories (bottoms to 60 under a dress or anything from
-// state 7 up), then hair, fringe, highlights, lips and teeth one look back. Writes no tint.
+// Random picks for the garments and accessories (bottoms to the look under a dress when tops
+// shows the dress range or anything above it), then hair, fringe, highlights, lips and teeth one
+// look back. Writes no tint.
 void shuffle(display::ViewRef doll, platform::Random& random);
 
 // Every garment off, hair and mouth back to their first looks, highlights hidden, the default

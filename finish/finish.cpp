@@ -1,8 +1,10 @@
 #include "finish/finish.h"
 
 #include <memory>
+#include <span>
 
 #include "doll/outfit.h"
+#include "game/facts.h"
 #include "game/scene.h"
 
 #include "engine/render/renderer.h"
@@ -11,10 +13,13 @@ namespace dressup::finish {
 namespace {
 
 using display::ViewRef;
+namespace facts = game::facts;
 
-constexpr display::Point kResultPosition{405, 120};
-constexpr display::Point kDressingPosition{225, 120};
 constexpr size_t kPictureCacheBytes = 16u << 20;
+
+void showStates(ViewRef root, std::span<const facts::StateStep> steps) {
+  for (const facts::StateStep& step : steps) root.find(step.path).showState(step.state);
+}
 
 // The finish bar: shuffle, reset and done while dressing (state 1); its finished look (state 2).
 class FinishBar : public display::Behaviour {
@@ -35,16 +40,15 @@ class FinishBar : public display::Behaviour {
   }
 
  private:
+  // The bar itself is one of the views that done moves to the result screen's state.
   void done() {
     ViewRef root = game::stageRootOf(self_);
     ViewRef doll = game::dollOf(root);
-    root.child("save_menu").showState(2);
     root.child("main_menu").setVisible(false);
     doll.child("hit").setVisible(true);
-    self_.showState(2);
-    doll.setPosition(kResultPosition.x, kResultPosition.y);
-    root.child("scenario").child("logo_print").showState(1);
-    game::setZoom(doll, 1);
+    showStates(root, facts::kDoneStates);
+    doll.setPosition(facts::kResultPosition.x, facts::kResultPosition.y);
+    game::setZoom(doll, facts::kResultZoom);
   }
 
   ViewRef self_;
@@ -69,12 +73,11 @@ class ResultPanel : public display::Behaviour {
   void replay() {
     ViewRef root = game::stageRootOf(self_);
     ViewRef doll = game::dollOf(root);
-    root.child("other_menu").showState(1);
     root.child("main_menu").setVisible(true);
     doll.child("hit").setVisible(false);
-    game::setZoom(doll, 1);
-    doll.setPosition(kDressingPosition.x, kDressingPosition.y);
-    root.child("scenario").child("logo_print").showState(2);
+    game::setZoom(doll, facts::kDressingZoom);
+    doll.setPosition(facts::kDressingPosition.x, facts::kDressingPosition.y);
+    showStates(root, facts::kReplayStates);
   }
 
   ViewRef self_;

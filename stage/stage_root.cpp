@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "game/context.h"
+#include "game/facts.h"
 #include "game/scene.h"
 #include "stage/stage_parts.h"
 
@@ -13,7 +14,6 @@ using display::ViewRef;
 
 constexpr std::string_view kTitleMusic = "TitleMusic";
 constexpr int kMusicLoops = 9999;
-constexpr double kIntroZoom = 2;
 
 // A volume setting for the music's channel; a fresh one each toggle, so nothing but the volume
 // carries over from the previous one.
@@ -35,9 +35,8 @@ class StageRoot : public display::Behaviour {
     game::wire(button, display::events::kClick, "toggleSound", [this] { toggleSound(); });
     button.setHandCursor(true);
     button.setChildrenPointerTargets(false);  // a click on an inner part is the button's
-    game::setZoom(game::dollOf(self_), kIntroZoom);
-    for (auto panel : {"main_menu", "other_menu", "save_menu"})
-      self_.child(panel).setVisible(false);
+    game::setZoom(game::dollOf(self_), game::facts::kIntroZoom);
+    for (std::string_view panel : game::facts::kPanels) self_.child(panel).setVisible(false);
     // Sound is on: the icon says so from the start instead of flickering through its two looks.
     self_.child("play_stop").showState(1);
   }
@@ -94,8 +93,8 @@ class PlayButton : public display::Behaviour {
     self_.showState(2);
     root.child("intro_screen").showState(2);
     root.child("credits_mc").showState(3);
-    game::setZoom(game::dollOf(root), 1);
-    for (auto panel : {"main_menu", "other_menu", "save_menu"}) root.child(panel).setVisible(true);
+    game::setZoom(game::dollOf(root), game::facts::kDressingZoom);
+    for (std::string_view panel : game::facts::kPanels) root.child(panel).setVisible(true);
   }
 
   ViewRef self_;

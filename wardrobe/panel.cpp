@@ -1,3 +1,4 @@
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace dressup::wardrobe {
 namespace {
 
 using display::ViewRef;
+namespace facts = game::facts;
 
 // Where an item rests in the panel, taken at start-up and never changed.
 struct ItemRecord {
@@ -29,33 +31,33 @@ class Panel : public display::Behaviour {
     if (state != 1) return;
     collectGroups();
     showOnlyGroup(0);  // the hair group
-    const auto& cats = categories();
-    for (size_t i = 0; i < cats.size(); ++i) {
-      std::string word(cats[i].word);
+    const auto& tabs = facts::kTabs;
+    for (size_t i = 0; i < std::size(tabs); ++i) {
+      std::string word(tabs[i].word);
       game::onPress(self_.child(word + "_bt"), word + "bt", [this, i] { tabPressed(i); });
     }
-    wireSwatches(hairColours());
+    wireSwatches(facts::kHairColours);
     wireItems("bang");
     wireItems("hair");
     game::onPress(self_.child("delete_hl_bt"), "deletehl_bt", [this] { showHighlights(false); });
     game::onPress(self_.child("add_hl_bt"), "addhl_bt", [this] { showHighlights(true); });
-    wireSwatches(highlightColours());
-    wireSwatches(eyeColours());
-    wireSwatches(eyeshadows());
-    wireSwatches(lipStyles());
+    wireSwatches(facts::kHighlightColours);
+    wireSwatches(facts::kEyeColours);
+    wireSwatches(facts::kEyeshadows);
+    wireSwatches(facts::kLipStyles);
     for (auto word : {"tops", "bottoms", "dress", "shoes", "socks"}) wireItems(word);
     wireItems("extra");
-    wireSwatches(accessoryColours());
-    wireSwatches(skinTones());
+    wireSwatches(facts::kAccessoryColours);
+    wireSwatches(facts::kSkinTones);
   }
 
  private:
   ViewRef doll() const { return game::dollOf(game::stageRootOf(self_)); }
 
-  // Groups: the members of each category, found once; the panel never re-creates them.
+  // Groups: the members of each tab, found once; the panel never re-creates them.
   void collectGroups() {
     if (!groups_.empty()) return;
-    for (const Category& c : categories()) {
+    for (const Tab& c : facts::kTabs) {
       std::vector<ViewRef> members;
       for (const std::string& name : expand(c.members)) members.push_back(self_.child(name));
       groups_.push_back(std::move(members));
@@ -72,14 +74,15 @@ class Panel : public display::Behaviour {
 
   void tabPressed(size_t category) {
     showOnlyGroup(category);
-    game::setZoom(doll(), categories()[category].zoom);
+    game::setZoom(doll(), facts::kTabs[category].zoom);
   }
 
   // Items: press starts the drag; release drops.
   void wireItems(std::string_view word) {
-    const ItemCategory* category = itemCategory(word);
-    size_t c = static_cast<size_t>(category - itemCategories().data());
-    if (lists_.size() < itemCategories().size()) lists_.resize(itemCategories().size());
+    const ItemCategory* category = facts::itemCategory(word);
+    size_t c = static_cast<size_t>(category - facts::kItemCategories);
+    if (lists_.size() < std::size(facts::kItemCategories))
+      lists_.resize(std::size(facts::kItemCategories));
     std::vector<ItemRecord>& list = lists_[c];
     list.clear();
     for (int n = 1; n <= category->count; ++n) {
@@ -104,7 +107,8 @@ class Panel : public display::Behaviour {
     item.setIndex(record.index);
     ViewRef target = doll();
     if (item.overlaps(target)) {
-      ItemOutcome outcome = itemOutcome(itemCategories()[c], static_cast<int>(k) + 1, record.name);
+      ItemOutcome outcome =
+          itemOutcome(facts::kItemCategories[c], static_cast<int>(k) + 1, record.name);
       for (const auto& [layer, state] : outcome.states) target.child(layer).showState(state);
       if (outcome.tint) {
         ViewRef layer = target.child(outcome.tintLayer);
@@ -144,10 +148,8 @@ class Panel : public display::Behaviour {
     }
     if (family.kind == SwatchKind::TintShowFirst) show();
     const SwatchRow& row = family.rows[static_cast<size_t>(number - 1)];
-    std::vector<ViewRef> targets;
-    for (size_t i = 0; i < family.targetsOf(row); ++i)
-      targets.push_back(target.find(family.targets[i]));
-    game::applyTint(target.find(family.reference), row.tint, targets);
+    game::applyTint(target.find(family.reference), row.tint,
+                    facts::swatchTargets(target, family, row));
     if (family.kind == SwatchKind::TintShowAfter) show();
   }
 
@@ -159,8 +161,8 @@ class Panel : public display::Behaviour {
 
   ViewRef self_;
   game::Context& context_;
-  std::vector<std::vector<ViewRef>> groups_;    // by categories()
-  std::vector<std::vector<ItemRecord>> lists_;  // by itemCategories()
+  std::vector<std::vector<ViewRef>> groups_;    // by facts::kTabs
+  std::vector<std::vector<ItemRecord>> lists_;  // by facts::kItemCategories
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/render/renderer.h"
+#include "game/facts.h"
 #include "tools/play/session.h"
 
 namespace dressup {
@@ -154,9 +155,31 @@ std::vector<std::string> range(std::string_view prefix, int count, std::string_v
   return out;
 }
 
-const std::vector<std::string> kTabs = {"hair",  "hl",    "eye",     "eyeshadow",
-                                        "lips",  "tops",  "bottoms", "shoes",
-                                        "socks", "dress", "extra",   "skintone"};
+namespace facts = game::facts;
+
+// The tabs' words, in the game's order.
+const std::vector<std::string> kTabs = [] {
+  std::vector<std::string> words;
+  for (const facts::Tab& t : facts::kTabs) words.emplace_back(t.word);
+  return words;
+}();
+
+// The controls a player presses in a tab's group: its items and swatches and the other buttons,
+// not the marks that dress the swatches.
+std::vector<std::string> pressedIn(const facts::Tab& tab) {
+  std::vector<std::string> names;
+  for (const facts::ItemCategory& c : facts::kItemCategories)
+    if (c.tab == tab.word)
+      for (const std::string& n : range(c.word, c.count)) names.push_back(n);
+  for (const facts::SwatchFamily* f : facts::kSwatchFamilies)
+    if (f->tab == tab.word)
+      for (const std::string& n : range(f->controlPrefix, f->count(), f->controlSuffix))
+        names.push_back(n);
+  for (const std::string& n : facts::expand(tab.members))
+    if (n.ends_with("_bt") && std::find(names.begin(), names.end(), n) == names.end())
+      names.push_back(n);
+  return names;
+}
 
 TEST_F(ArtTest, EveryControlIsAFingerWide) {
   expectFingerSized(
@@ -174,30 +197,11 @@ TEST_F(ArtTest, EveryControlIsAFingerWide) {
   expectFingerSized("dressing", tabs);
   expectFingerSized("dressing",
                     {"other_menu/shuffle_bt", "other_menu/reset_bt", "other_menu/done_bt"});
-  struct Group {
-    std::string tab;
-    std::vector<std::vector<std::string>> members;
-  };
-  const std::vector<Group> groups = {
-      {"hair", {range("bang", 6), range("hair", 6), range("hair_color_", 32)}},
-      {"hl", {range("hl_color_", 17), {"delete_hl_bt", "add_hl_bt"}}},
-      {"eye", {range("eye_color_", 9)}},
-      {"eyeshadow", {range("eyeshadow", 9)}},
-      {"lips", {range("lips", 5)}},
-      {"tops", {range("tops", 30)}},
-      {"bottoms", {range("bottoms", 30)}},
-      {"shoes", {range("shoes", 30)}},
-      {"socks", {range("socks", 20)}},
-      {"dress", {range("dress", 30)}},
-      {"extra", {range("extra", 6), range("c_button", 6, "_bt")}},
-      {"skintone", {range("skin", 7)}},
-  };
-  for (const Group& g : groups) {
-    run("press main_menu/" + g.tab + "_bt");
+  for (const facts::Tab& tab : facts::kTabs) {
+    run("press main_menu/" + std::string(tab.word) + "_bt");
     std::vector<std::string> paths;
-    for (const auto& names : g.members)
-      for (const std::string& n : names) paths.push_back("main_menu/" + n);
-    expectFingerSized(g.tab, paths);
+    for (const std::string& n : pressedIn(tab)) paths.push_back("main_menu/" + n);
+    expectFingerSized(std::string(tab.word), paths);
   }
   run("press other_menu/done_bt");
   expectFingerSized("result",
@@ -292,19 +296,13 @@ TEST_F(ArtTest, TheDollsHomeIsTheGames) {
 // Each garment's thumbnail carries the colour that dropping it gives the doll.
 TEST_F(ArtTest, ThumbnailsWearTheColourTheyGive) {
   run("press play_button/play_bt");
-  struct Category {
-    std::string word, tab, layer;
-    int count;
-  };
-  for (const Category& c :
-       {Category{"tops", "tops", "tops", 30}, Category{"bottoms", "bottoms", "bottoms", 30},
-        Category{"dress", "dress", "tops", 30}, Category{"shoes", "shoes", "shoes", 30},
-        Category{"socks", "socks", "socks", 20}}) {
-    run("press main_menu/" + c.tab + "_bt");
+  for (const facts::ItemCategory& c : facts::kItemCategories) {
+    if (c.effect != facts::ItemEffect::Garment && c.effect != facts::ItemEffect::Dress) continue;
+    run("press main_menu/" + std::string(c.tab) + "_bt");
     for (int n = 1; n <= c.count; ++n) {
       std::string item = numbered(c.word, n);
       run("drag main_menu/" + item + " 225 330");
-      display::ColorTransform worn = ct("scenario/body/" + c.layer);
+      display::ColorTransform worn = ct("scenario/body/" + std::string(c.layer));
       display::ColorTransform shown = ct("main_menu/" + item + "/look");
       EXPECT_EQ(std::make_tuple(shown.ro, shown.go, shown.bo),
                 std::make_tuple(worn.ro, worn.go, worn.bo))
@@ -323,11 +321,14 @@ TEST_F(ArtTest, SwatchesShowTheColourTheyGive) {
     std::vector<std::string> swatches;
     Point onLayer;  // a point of the layer's main fill, in the doll's coordinates
   };
+  auto swatches = [](const facts::SwatchFamily& f) {
+    return range(f.controlPrefix, f.count(), f.controlSuffix);
+  };
   const std::vector<Family> families = {
-      {"hair", range("hair_color_", 32), {0, 20}},
-      {"eye", range("eye_color_", 9), {-29, 71.5}},
-      {"skintone", range("skin", 7), {-25, 95}},
-      {"extra", range("c_button", 6, "_bt"), {50, 14}},
+      {"hair", swatches(facts::kHairColours), {0, 20}},
+      {"eye", swatches(facts::kEyeColours), {-29, 71.5}},
+      {"skintone", swatches(facts::kSkinTones), {-25, 95}},
+      {"extra", swatches(facts::kAccessoryColours), {50, 14}},
   };
   for (const Family& f : families) {
     run("press main_menu/" + f.tab + "_bt");

@@ -37,33 +37,37 @@ struct PressCase {
   friend void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// The defaults that the handlers bring back, from the game's facts.
+const Offsets hairColour = offsets(game::facts::kHairDefault.tint);
+const Offsets eyeColour = offsets(game::facts::kEyeDefault.tint);
+const Offsets skinColour = offsets(game::facts::kSkinDefault.tint);
+const Offsets lipColour = offsets(game::facts::kLipDefault.tint);
+const Offsets cleared = offsets(game::facts::kClearedGarmentDefault.tint);
+
 const std::vector<PressCase> kPressCases = {
     {"bang",
      {},
      "bang",
      {shows("bang", 1), shows("bang_hl", 1), shows("hair", 1), shows("hair_hl", 1),
-      tinted("bang", {200, 150, 50}), tinted("hair", {200, 150, 50}, "bang")}},
+      tinted("bang", hairColour), tinted("hair", hairColour, "bang")}},
     {"hair",
      {},
      "hair",
      {shows("bang", 1), shows("bang_hl", 1), shows("hair", 1), shows("hair_hl", 1),
-      tinted("bang", {200, 150, 50}), tinted("hair", {200, 150, 50}, "bang")}},
+      tinted("bang", hairColour), tinted("hair", hairColour, "bang")}},
     {"eye02",
      {},
      "eyes/eye02",
-     {tinted("eyes/eye01", {125, 150, 0}), tinted("eyes/eye02", {125, 150, 0}, "eyes/eye01")}},
-    {"tops", {}, "tops", {shows("tops", 100), tinted("tops", {0, 0, 0})}},
-    {"lips", {}, "lips", {shows("lips", 1), tinted("lips", {255, 150, 150})}},
-    {"bottoms", {}, "bottoms", {shows("bottoms", 100), tinted("bottoms", {0, 0, 0})}},
-    {"shoes", {}, "shoes", {shows("shoes", 100), tinted("shoes", {0, 0, 0})}},
+     {tinted("eyes/eye01", eyeColour), tinted("eyes/eye02", eyeColour, "eyes/eye01")}},
+    {"tops", {}, "tops", {shows("tops", 100), tinted("tops", cleared)}},
+    {"lips", {}, "lips", {shows("lips", 1), tinted("lips", lipColour)}},
+    {"bottoms", {}, "bottoms", {shows("bottoms", 100), tinted("bottoms", cleared)}},
+    {"shoes", {}, "shoes", {shows("shoes", 100), tinted("shoes", cleared)}},
     {"socks",
      {"press scenario/body/shoes"},
      "socks",
-     {shows("socks", 100), tinted("socks", {0, 0, 0})}},
-    {"body",
-     {},
-     "body",
-     {tinted("head", {210, 150, 100}), tinted("body", {210, 150, 100}, "head")}},
+     {shows("socks", 100), tinted("socks", cleared)}},
+    {"body", {}, "body", {tinted("head", skinColour), tinted("body", skinColour, "head")}},
     {"extra01", {}, "extra01", {shows("extra01", 100)}},
 };
 

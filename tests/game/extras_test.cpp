@@ -69,6 +69,9 @@ struct CheckerCase {
   bool probed;
   bool shown;
   std::vector<std::string> log;
+  friend void PrintTo(const CheckerCase& c, std::ostream* os) {
+    *os << c.name << " (probe " << c.probe << ")";
+  }
 };
 
 class LinksCheckerTest : public GameTest, public ::testing::WithParamInterface<CheckerCase> {};

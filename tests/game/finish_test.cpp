@@ -1,13 +1,17 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <tuple>
 
-#include "app/next_views.h"
+#include "game/next_views.h"
+#include "game/tint.h"
 #include "tests/game/game_test.h"
 
 namespace dressup::testing {
 namespace {
+
+namespace facts = game::facts;
 
 class FinishTest : public GameTest {
  protected:
@@ -27,10 +31,37 @@ TEST_F(FinishTest, LookingAheadFindsEveryViewItAsksFor) {
   std::vector<std::string> failed;
   display::Stage& stage = session().loop().stage();
   stage.setDiagnostics([&](std::string_view m) { failed.emplace_back(m); });
-  EXPECT_FALSE(app::nextViews(stage).empty());
+  EXPECT_FALSE(game::nextViews(stage).empty());
   ok("press other_menu/done_bt");
-  app::nextViews(stage);
+  game::nextViews(stage);
   EXPECT_THAT(failed, ::testing::IsEmpty());
+}
+
+// Ahead of a press on the dressing screen: the result screen's states from the table, each tint
+// of the open group's swatches on their targets, and the doll at the zoom it does not show.
+TEST_F(FinishTest, LooksAheadAtWhatDoneAndTheOpenSwatchesShow) {
+  ok("press main_menu/eye_bt");  // zoom 2
+  display::Stage& stage = session().loop().stage();
+  std::vector<render::WarmView> views = game::nextViews(stage);
+  auto asked = [&](display::ViewRef v, int state, const display::ColorTransform* ct) {
+    return std::any_of(views.begin(), views.end(), [&](const render::WarmView& w) {
+      return w.view == v && w.state == state && (ct ? w.color == *ct : !w.color);
+    });
+  };
+  for (const facts::StateStep& step : facts::kDoneStates)
+    EXPECT_TRUE(asked(session().find(step.path), step.state, nullptr)) << step.path;
+  for (const facts::SwatchRow& row : facts::kEyeColours.rows) {
+    display::ColorTransform ct = game::tinted(layer("eyes/eye01"), row.tint);
+    if (ct == layer("eyes/eye01").colorTransform()) continue;  // the colour it shows now
+    for (auto target : {"eyes/eye01", "eyes/eye02"})
+      EXPECT_TRUE(asked(layer(target), 0, &ct)) << target << " " << offsets(row.tint);
+  }
+  // Closed groups are not looked at.
+  display::ColorTransform skin = game::tinted(layer("head"), facts::kSkinTones.rows[0].tint);
+  EXPECT_FALSE(asked(layer("head"), 0, &skin));
+  EXPECT_TRUE(std::any_of(views.begin(), views.end(), [&](const render::WarmView& w) {
+    return w.view == doll() && w.matrix && w.matrix->xx == 1 && w.matrix->yy == 1;
+  }));
 }
 
 // Shuffle ---------------------------------------------------------------------------------------
@@ -117,13 +148,13 @@ TEST_F(FinishTest, ResetUndressesAndBringsBackTheDefaults) {
   changes.push_back(shown("hair_hl", false));
   changes.push_back(shown("bang_hl", false));
   for (auto [reference, tint, others] :
-       {std::tuple{"hair", Offsets{200, 150, 50}, std::vector<const char*>{"bang"}},
-        {"head", {210, 150, 100}, {"body"}},
-        {"bang_hl", {0, 0, 0}, {"hair_hl"}},
-        {"eyes/eye01", {125, 150, 0}, {"eyes/eye02"}},
-        {"eyes/eyeshadow01", {200, 200, 255}, {"eyes/eyeshadow02"}},
+       {std::tuple{"hair", offsets(facts::kHairDefault.tint), std::vector<const char*>{"bang"}},
+        {"head", offsets(facts::kSkinDefault.tint), {"body"}},
+        {"bang_hl", offsets(facts::kHighlightDefault.tint), {"hair_hl"}},
+        {"eyes/eye01", offsets(facts::kEyeDefault.tint), {"eyes/eye02"}},
+        {"eyes/eyeshadow01", offsets(facts::kEyeshadowDefault.tint), {"eyes/eyeshadow02"}},
         {"tops",
-         {0, 0, 0},
+         offsets(facts::kClearedGarmentDefault.tint),
          {"bottoms", "socks", "shoes", "extra01", "extra02", "extra03", "extra04", "extra05",
           "extra06"}}}) {
     changes.push_back(tinted(reference, tint));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/display/stage.h"
+#include "game/facts.h"
 #include "tools/play/session.h"
 
 namespace dressup::testing {
@@ -32,34 +33,11 @@ inline std::filesystem::path tempPath(std::string_view name) {
 }
 
 // Every layer of the doll, as paths below it.
-inline const std::vector<std::string> kDollLayers = {
-    "bang",
-    "bang_hl",
-    "body",
-    "bottoms",
-    "extra01",
-    "extra02",
-    "extra03",
-    "extra04",
-    "extra05",
-    "extra06",
-    "eyebrows",
-    "eyes",
-    "hair",
-    "hair_hl",
-    "head",
-    "hit",
-    "lips",
-    "nose",
-    "shoes",
-    "socks",
-    "teeth",
-    "tops",
-    "eyes/eye01",
-    "eyes/eye02",
-    "eyes/eyeshadow01",
-    "eyes/eyeshadow02",
-};
+inline const std::vector<std::string> kDollLayers = [] {
+  std::vector<std::string> paths;
+  for (const game::facts::Layer& l : game::facts::kLayers) paths.emplace_back(l.path);
+  return paths;
+}();
 
 // A control's name: prefix, the number in two digits, suffix (`hair_color_07`, `c_button06_bt`).
 inline std::string numbered(std::string_view prefix, int n, std::string_view suffix = {}) {
@@ -78,6 +56,9 @@ struct Offsets {
 };
 inline Offsets offsets(const display::ColorTransform& ct) {
   return {ct.ro, ct.go, ct.bo};
+}
+inline Offsets offsets(game::Tint t) {
+  return {double(t.red), double(t.green), double(t.blue)};
 }
 
 // What a doll layer shows: its state, whether it is shown, its colour transform.

@@ -14,6 +14,9 @@ struct FitCase {
   const char* name;
   platform::ScreenSize screen;
   const char* fit;
+  friend void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.name << " (" << c.screen.width << "x" << c.screen.height << ")";
+  }
 };
 
 class FitTest : public GameTest, public ::testing::WithParamInterface<FitCase> {};

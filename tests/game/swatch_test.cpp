@@ -69,6 +69,39 @@ TEST_F(SwatchTest, EachSwatchWritesItsRow) {
   }
 }
 
+// Every row of every tinting family, against the table: the row's targets take the reference's
+// transform with the row's offsets, the rest of the family's targets keep theirs, its layers
+// show.
+TEST_F(SwatchTest, EveryRowOfTheTableWritesItsTargets) {
+  namespace facts = game::facts;
+  for (const facts::SwatchFamily* family : facts::kSwatchFamilies) {
+    if (family->kind == facts::SwatchKind::LipStyle) continue;
+    ok("press main_menu/" + std::string(family->tab) + "_bt");
+    for (int n = 1; n <= family->count(); ++n) {
+      const std::string control = numbered(family->controlPrefix, n, family->controlSuffix);
+      SCOPED_TRACE(control);
+      const facts::SwatchRow& row = family->rows[size_t(n - 1)];
+      markDoll();
+      const display::ColorTransform reference = layer(family->reference).colorTransform();
+      DollLook before = dollLook();
+      ok("press main_menu/" + control);
+      for (size_t i = 0; i < family->targets.size(); ++i) {
+        const std::string target(family->targets[i]);
+        display::ColorTransform ct = layer(target).colorTransform();
+        if (i < family->targetsOf(row)) {
+          EXPECT_EQ(offsets(ct), offsets(row.tint)) << target;
+          EXPECT_EQ(ct.rm, reference.rm) << target;
+          EXPECT_EQ(ct.ao, reference.ao) << target;
+        } else {
+          EXPECT_EQ(ct, before[target].ct) << target;
+        }
+      }
+      for (std::string_view shownLayer : family->shown)
+        EXPECT_TRUE(layer(shownLayer).visible()) << shownLayer;
+    }
+  }
+}
+
 TEST_F(SwatchTest, LipStylesSetLipsAndTeethAndKeepTheLipColour) {
   ok("press main_menu/lips_bt");
   ok("press scenario/body/lips");  // the lips carry the default lip colour now
@@ -110,10 +143,19 @@ TEST_F(SwatchTest, HairColourTwoLeavesTheEyebrows) {
   EXPECT_EQ(offsets(layer("eyebrows").colorTransform()), (Offsets{50, 0, 0}));
 }
 
-TEST_F(SwatchTest, HandCursorsOnLipAndSkinViewsOnly) {
-  for (int n = 1; n <= 5; ++n) EXPECT_TRUE(view("main_menu/" + numbered("lips", n)).handCursor());
-  for (int n = 1; n <= 7; ++n) EXPECT_TRUE(view("main_menu/" + numbered("skin", n)).handCursor());
-  for (int n = 1; n <= 9; ++n)
+// The families that the table gives the hand (the lip and skin views) show it; the eyeshadow
+// views, which it does not, show none (buttons show it of their own).
+TEST_F(SwatchTest, HandCursorsAsTheTableSays) {
+  namespace facts = game::facts;
+  for (const facts::SwatchFamily* family : facts::kSwatchFamilies) {
+    if (!family->handCursor) continue;
+    for (int n = 1; n <= family->count(); ++n) {
+      std::string control = numbered(family->controlPrefix, n, family->controlSuffix);
+      EXPECT_TRUE(view("main_menu/" + control).handCursor()) << control;
+    }
+  }
+  EXPECT_FALSE(facts::kEyeshadows.handCursor);
+  for (int n = 1; n <= facts::kEyeshadows.count(); ++n)
     EXPECT_FALSE(view("main_menu/" + numbered("eyeshadow", n)).handCursor());
 }
 

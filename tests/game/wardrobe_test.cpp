@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -23,16 +24,11 @@ class WardrobeTest : public GameTest {
 
 // Items ---------------------------------------------------------------------------------------
 
-struct ItemCategoryCase {
-  const char* word;
-  const char* tab;
-  int count;
-};
+namespace facts = game::facts;
 
-const ItemCategoryCase kItemCategories[] = {
-    {"bang", "hair_bt", 6},        {"hair", "hair_bt", 6},    {"tops", "tops_bt", 30},
-    {"bottoms", "bottoms_bt", 30}, {"dress", "dress_bt", 30}, {"shoes", "shoes_bt", 30},
-    {"socks", "socks_bt", 20},     {"extra", "extra_bt", 6}};
+std::string tabOf(const facts::ItemCategory& c) {
+  return std::string(c.tab) + "_bt";
+}
 
 struct DropCase {
   const char* item;
@@ -87,12 +83,11 @@ const std::vector<DropCase> kDrops = {
 };
 
 // The category of an item, by its name without the number.
-const ItemCategoryCase& categoryOf(std::string_view item) {
+const facts::ItemCategory& categoryOf(std::string_view item) {
   item.remove_suffix(2);
-  for (const ItemCategoryCase& c : kItemCategories)
-    if (item == c.word) return c;
-  ADD_FAILURE() << "no category " << item;
-  return kItemCategories[0];
+  const facts::ItemCategory* c = facts::itemCategory(item);
+  if (!c) ADD_FAILURE() << "no category " << item;
+  return c ? *c : facts::kItemCategories[0];
 }
 
 // Each item dropped on a doll whose layers carry marked colours and states that no item shows:
@@ -101,8 +96,8 @@ const ItemCategoryCase& categoryOf(std::string_view item) {
 TEST_F(WardrobeTest, EachItemDressesTheDollAsItsRowSays) {
   for (const DropCase& c : kDrops) {
     SCOPED_TRACE(c.item);
-    const ItemCategoryCase& category = categoryOf(c.item);
-    ok(std::string("press main_menu/") + category.tab);
+    const facts::ItemCategory& category = categoryOf(c.item);
+    ok("press main_menu/" + tabOf(category));
     auto home = positions(category.word, category.count);
     markDoll();
     for (auto l : {"tops", "bottoms", "shoes", "socks"}) layer(l).showState(50);
@@ -115,8 +110,33 @@ TEST_F(WardrobeTest, EachItemDressesTheDollAsItsRowSays) {
   }
 }
 
+// Every garment and dress dropped: the layer shows the item's style (its block of the colour
+// cycle, counted from the dress range's first state for dresses) in the colour of its place in
+// the cycle, or of its row among the exceptions.
+TEST_F(WardrobeTest, EveryGarmentWearsItsRowOfTheTable) {
+  for (const facts::ItemCategory& c : facts::kItemCategories) {
+    const bool dress = c.effect == facts::ItemEffect::Dress;
+    if (c.effect != facts::ItemEffect::Garment && !dress) continue;
+    ok("press main_menu/" + tabOf(c));
+    for (int n = 1; n <= c.count; ++n) {
+      std::string item = numbered(c.word, n);
+      game::Tint colour = facts::kColourCycle[(n - 1) % facts::kStyleBlock];
+      for (const facts::ColourException& e : facts::kColourExceptions)
+        if (e.item == item) colour = e.tint;
+      const int style = (n - 1) / facts::kStyleBlock + 1;
+      dropOnDoll(item);
+      EXPECT_EQ(layer(c.layer).state(), dress ? facts::kDress.firstTopsState - 1 + style : style)
+          << item;
+      EXPECT_EQ(offsets(layer(c.layer).colorTransform()), offsets(colour)) << item;
+      if (dress) {
+        EXPECT_EQ(layer("bottoms").state(), facts::kEmptyState) << item;
+      }
+    }
+  }
+}
+
 TEST_F(WardrobeTest, ItemListsHoldTheirItemsWithHandCursorsAndNamedHandlers) {
-  for (const ItemCategoryCase& c : kItemCategories) {
+  for (const facts::ItemCategory& c : facts::kItemCategories) {
     for (int n = 1; n <= c.count; ++n) {
       std::string item = numbered(c.word, n);
       display::ViewRef v = view("main_menu/" + item);
@@ -297,30 +317,8 @@ TEST_F(WardrobeTest, HiddenItemsCannotBePickedUp) {
 
 // Tabs ----------------------------------------------------------------------------------------
 
-struct TabCase {
-  const char* word;
-  int members;
-  double zoom;
-  std::vector<const char*> prefixes;  // every member's name starts with one of these
-};
-
-const TabCase kTabs[] = {
-    {"hair", 44, 1, {"bang", "hair", "hair_color_"}},
-    {"hl", 19, 1, {"hl_color_", "delete_hl_bt", "add_hl_bt"}},
-    {"eye", 27, 2, {"eye_color_", "eye0", "pupila"}},
-    {"eyeshadow", 18, 2, {"eyeshadow", "case"}},
-    {"lips", 5, 2, {"lips"}},
-    {"tops", 30, 1, {"tops"}},
-    {"bottoms", 30, 1, {"bottoms"}},
-    {"shoes", 30, 1, {"shoes"}},
-    {"socks", 20, 1, {"socks"}},
-    {"dress", 30, 1, {"dress"}},
-    {"extra", 18, 1, {"extra", "c_button"}},
-    {"skintone", 7, 1, {"skin"}},
-};
-
 bool isTab(const std::string& name) {
-  for (const TabCase& t : kTabs)
+  for (const facts::Tab& t : facts::kTabs)
     if (name == std::string(t.word) + "_bt") return true;
   return false;
 }
@@ -335,32 +333,37 @@ std::vector<std::string> shownMembers(display::ViewRef panel) {
   return out;
 }
 
+// Each tab shows exactly its row's members, in any order and again on a second press.
 TEST_F(WardrobeTest, EachTabShowsItsGroupAloneAndSetsTheZoom) {
   display::ViewRef panel = view("main_menu");
   display::Point dollAt{doll().x(), doll().y()};
-  EXPECT_EQ(shownMembers(panel).size(), 44u);  // the hair group after start-up
+  auto sorted = [](std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  // the hair group after start-up
+  EXPECT_EQ(sorted(shownMembers(panel)), sorted(facts::expand(facts::kTabs[0].members)));
   EXPECT_EQ(doll().scaleX(), 1);
   std::set<std::string> seen;
+  size_t members = 0;
   for (int round = 0; round < 2; ++round) {  // the second round presses each tab again
-    for (const TabCase& t : kTabs) {
-      ok(std::string("press main_menu/") + t.word + "_bt");
-      std::vector<std::string> shown = shownMembers(panel);
-      EXPECT_EQ(shown.size(), size_t(t.members)) << t.word;
-      for (const std::string& name : shown) {
-        bool matches = false;
-        for (const char* p : t.prefixes) matches |= name.rfind(p, 0) == 0;
-        EXPECT_TRUE(matches) << t.word << " shows " << name;
-        EXPECT_TRUE(seen.insert(name).second || round == 1) << name << " is in two groups";
+    for (const facts::Tab& t : facts::kTabs) {
+      ok("press main_menu/" + std::string(t.word) + "_bt");
+      std::vector<std::string> group = facts::expand(t.members);
+      EXPECT_EQ(sorted(shownMembers(panel)), sorted(group)) << t.word;
+      if (round == 0) {
+        members += group.size();
+        seen.insert(group.begin(), group.end());
       }
       EXPECT_EQ(doll().scaleX(), t.zoom) << t.word;
       EXPECT_EQ(doll().scaleY(), t.zoom) << t.word;
       EXPECT_EQ(doll().x(), dollAt.x);
       EXPECT_EQ(doll().y(), dollAt.y);
-      for (const TabCase& tab : kTabs)
-        EXPECT_TRUE(visible(std::string("main_menu/") + tab.word + "_bt"));
+      for (const facts::Tab& tab : facts::kTabs)
+        EXPECT_TRUE(visible("main_menu/" + std::string(tab.word) + "_bt"));
     }
   }
-  EXPECT_EQ(seen.size(), 278u);
+  EXPECT_EQ(seen.size(), members) << "a member is in two groups";
 }
 
 TEST_F(WardrobeTest, TheSameTabTwiceSetsItsZoomAgain) {

@@ -18,12 +18,12 @@ from svgkit import grey, light, map_points, offset, shade, tint_ct
 
 # The start-up colours are the defaults that the game's handlers bring back (one source); the
 # highlights start in the third highlight colour and the eyeshadow in the one reset gives it.
-HAIR_TINT = facts.default_tint("kHairColour")
+HAIR_TINT = facts.default_tint("hair")
 HIGHLIGHT_TINT = facts.swatch_tints("highlightColours")[2]
-EYE_TINT = facts.default_tint("kEyeColour")
-SKIN_TINT = facts.default_tint("kSkinColour")
-LIP_TINT = facts.default_tint("kLipColour")
-SHADOW_TINT = (200, 200, 255)
+EYE_TINT = facts.default_tint("eye")
+SKIN_TINT = facts.default_tint("skin")
+LIP_TINT = facts.default_tint("lip")
+SHADOW_TINT = facts.default_tint("eyeshadow")
 SHADOW_ALPHA = 0.85  # with SHADOW_GREY: the palest shade still shows on the palest skin
 
 # Drawn greys of the tinted layers.
@@ -36,11 +36,14 @@ SHADOW_GREY = 12
 LIP_FILL, LIP_LIGHT = 10, 50
 BROW_GREY = 8
 
-WEARABLE_STATES = 100
-EMPTY = 100
+WEARABLE_STATES = facts.layer_states("tops")
+EMPTY = facts.empty_state()
+# The look of the bottoms under a dress, and the looks of `tops`: the tops, then the dresses.
+BOTTOMS_UNDER_DRESS = facts.bottoms_under_dress()
+TOPS_LOOKS = facts.first_dress_state() - 1 + facts.styles("dress")
 
 # The doll's position on the intro and the first dressing screen: where replay puts her back.
-DOLL_X, DOLL_Y = facts.position("kDressingPosition")
+DOLL_X, DOLL_Y = facts.position("dressing")
 
 WHITE = (255, 255, 255)
 EYE_LINE = (82, 48, 60)
@@ -1039,7 +1042,7 @@ def hit_shapes(c):
 
 # ---- the keepsake: the result screen's and the picture's framed backdrop ---------------------
 
-RESULT_X = facts.position("kResultPosition")[0]  # where the result screen puts the doll
+RESULT_X = facts.position("result")[0]  # where the result screen puts the doll
 GRADIENTS = [
     f'<radialGradient id="grad_keepsake" gradientUnits="userSpaceOnUse" cx="{RESULT_X}" cy="300" r="520">'
     '<stop offset="0" stop-color="#fff6fb"/><stop offset="1" stop-color="#f3d6f2"/></radialGradient>',
@@ -1210,23 +1213,26 @@ LOOKS = {}  # (layer, n) -> look symbol id, for the wardrobe's thumbnails
 
 
 def build(reg):
-    for n in range(1, 7):
+    hairstyles, mouths = facts.layer_states("hair"), facts.layer_states("lips")
+    styles = {word: facts.styles(word) for word in ("bottoms", "shoes", "socks")}
+    accessories = facts.item_count("extra")
+    for n in range(1, hairstyles + 1):
         LOOKS["hair", n] = look_symbol(reg, f"look_hair_{n}", hair_look, n)
         LOOKS["hair_hl", n] = look_symbol(reg, f"look_hair_hl_{n}", hair_hl_look, n)
         LOOKS["bang", n] = look_symbol(reg, f"look_bang_{n}", bang_look, n)
         LOOKS["bang_hl", n] = look_symbol(reg, f"look_bang_hl_{n}", bang_hl_look, n)
-    for n in range(1, 6):
+    for n in range(1, mouths + 1):
         LOOKS["lips", n] = look_symbol(reg, f"look_lips_{n}", lips_look, n)
         LOOKS["teeth", n] = look_symbol(reg, f"look_teeth_{n}", teeth_look, n)
-    for n in range(1, 13):
+    for n in range(1, TOPS_LOOKS + 1):
         LOOKS["tops", n] = look_symbol(reg, f"look_tops_{n:02}", top_look, n)
-    for n in list(range(1, 7)) + [60]:
+    for n in list(range(1, styles["bottoms"] + 1)) + [BOTTOMS_UNDER_DRESS]:
         LOOKS["bottoms", n] = look_symbol(reg, f"look_bottoms_{n:02}", bottoms_look, n)
-    for n in range(1, 7):
+    for n in range(1, styles["shoes"] + 1):
         LOOKS["shoes", n] = look_symbol(reg, f"look_shoes_{n:02}", shoes_look, n)
-    for n in range(1, 5):
+    for n in range(1, styles["socks"] + 1):
         LOOKS["socks", n] = look_symbol(reg, f"look_socks_{n:02}", socks_look, n)
-    for n in range(1, 7):
+    for n in range(1, accessories + 1):
         if n == 2:
             look_symbol(reg, "look_earring", earring_shapes)
         LOOKS["extra", n] = look_symbol(reg, f"look_extra_{n:02}", extra_look, n)
@@ -1244,19 +1250,20 @@ def build(reg):
     eyes_shapes(eyes.state(), "doll_iris", "doll_eyeshadow")
 
     for layer in ("hair", "hair_hl", "bang", "bang_hl"):
-        layer_symbol(reg, f"doll_{layer}", [LOOKS[layer, n] for n in range(1, 7)])
+        layer_symbol(reg, f"doll_{layer}", [LOOKS[layer, n] for n in range(1, hairstyles + 1)])
     for layer in ("lips", "teeth"):
-        layer_symbol(reg, f"doll_{layer}", [LOOKS[layer, n] for n in range(1, 6)])
-    layer_symbol(reg, "doll_tops",
-                 cycle([LOOKS["tops", n] for n in range(1, 13)], WEARABLE_STATES, {EMPTY: None}))
+        layer_symbol(reg, f"doll_{layer}", [LOOKS[layer, n] for n in range(1, mouths + 1)])
+    def looks(layer, count):
+        return [LOOKS[layer, n] for n in range(1, count + 1)]
+
+    layer_symbol(reg, "doll_tops", cycle(looks("tops", TOPS_LOOKS), WEARABLE_STATES, {EMPTY: None}))
     layer_symbol(reg, "doll_bottoms",
-                 cycle([LOOKS["bottoms", n] for n in range(1, 7)], WEARABLE_STATES,
-                       {60: LOOKS["bottoms", 60], EMPTY: None}))
-    layer_symbol(reg, "doll_shoes",
-                 cycle([LOOKS["shoes", n] for n in range(1, 7)], WEARABLE_STATES, {EMPTY: None}))
-    layer_symbol(reg, "doll_socks",
-                 cycle([LOOKS["socks", n] for n in range(1, 5)], WEARABLE_STATES, {EMPTY: None}))
-    for n in range(1, 7):
+                 cycle(looks("bottoms", styles["bottoms"]), WEARABLE_STATES,
+                       {BOTTOMS_UNDER_DRESS: LOOKS["bottoms", BOTTOMS_UNDER_DRESS], EMPTY: None}))
+    for layer in ("shoes", "socks"):
+        layer_symbol(reg, f"doll_{layer}",
+                     cycle(looks(layer, styles[layer]), WEARABLE_STATES, {EMPTY: None}))
+    for n in range(1, accessories + 1):
         # worn at the odd states, empty at the even ones and at 100
         layer_symbol(reg, f"doll_extra{n:02}",
                      [LOOKS["extra", n] if s % 2 == 1 and s != EMPTY else None

@@ -82,7 +82,7 @@ def file_scenes():
             ("The doll as she starts (body_mc_3)", "body_mc_3", start, {}, {}, (260, 540), (130, 66)),
             ("The keepsake of the result screen and the picture (scenario_1)", "scenario_1",
              {**{f"body/{k}": v for k, v in start.items()}, "logo_print": 1},
-             {"body/hit": True}, {"body": (*facts.position("kResultPosition"), 1)},
+             {"body/hit": True}, {"body": (*facts.position("result"), 1)},
              (800, 600), (0, 0))],
         "wardrobe.svg": [("The wardrobe panel with the hair group (main_menu_88)", "main_menu_88",
                           {}, {}, {}, (800, 600), (0, 0))],
@@ -139,7 +139,7 @@ def scenes():
                      "scenario/body/shoes": 3, "scenario/body/extra04": 1}
     out["result"] = dict(states=result_states,
                          visible={"main_menu": False, f"{body}/hit": True},
-                         places={body: (*facts.position("kResultPosition"), 1)})
+                         places={body: (*facts.position("result"), 1)})
     out["result_credits"] = dict(states={**result_states, "save_menu/credits02_mc": 2},
                                  visible=out["result"]["visible"], places=out["result"]["places"])
     out["links_notice"] = dict(states={**dressing_states, "links_checker": 2},

@@ -56,18 +56,19 @@ ACCESSORY_COLOURS = facts.swatch_tints("accessoryColours")
 SKIN_COLOURS = facts.swatch_tints("skinTones")
 COLOUR_CYCLE = facts.colour_cycle()
 TINT_EXCEPTIONS = facts.colour_exceptions()
-GARMENTS = [("tops", 30), ("bottoms", 30), ("dress", 30), ("shoes", 30), ("socks", 20)]
+GARMENTS = facts.garments()
+STYLE_BLOCK = facts.style_block()
 
 
 def item_style_and_tint(category, n):
-    style = (n + 4) // 5
-    tint = TINT_EXCEPTIONS.get((category, n), COLOUR_CYCLE[n - 5 * (style - 1) - 1])
+    style = (n + STYLE_BLOCK - 1) // STYLE_BLOCK
+    tint = TINT_EXCEPTIONS.get((category, n), COLOUR_CYCLE[n - STYLE_BLOCK * (style - 1) - 1])
     return style, tint
 
 
 def garment_look(category, style):
     if category == "dress":
-        return doll.LOOKS["tops", 6 + style]
+        return doll.LOOKS["tops", facts.first_dress_state() - 1 + style]
     return doll.LOOKS[category, style]
 
 
@@ -257,10 +258,11 @@ def tab_buttons(reg, c):
 
 def hair_group(reg, p):
     p.group = "hair"
-    bangs, hairs = block(6, 6, AREA_Y0, AREA_Y0 + 73), block(6, 6, AREA_Y0 + 73, AREA_Y0 + 146)
+    bangs = block(facts.item_count("bang"), 6, AREA_Y0, AREA_Y0 + 73)
+    hairs = block(facts.item_count("hair"), 6, AREA_Y0 + 73, AREA_Y0 + 146)
     # The swatches lie below the items, so that an item dragged across them still takes its
     # release: a release on a swatch would leave the item stuck to the finger.
-    for n, (x, y, w, h) in enumerate(block(32, 8, AREA_Y0 + 146), 1):
+    for n, (x, y, w, h) in enumerate(block(len(HAIR_COLOURS), 8, AREA_Y0 + 146), 1):
         colour = doll.drawn_colour(doll.HAIR_FILL, HAIR_COLOURS[n - 1])
         sid = swatch_button(reg, f"swatch_hair_{n:02}", colour, w, h, r=22)
         p.place(sid, f"hair_color_{n:02}", x + w / 2, y + h / 2, True)
@@ -336,7 +338,7 @@ def shift_d(d, dx):
 def hl_group(reg, p):
     p.group = "hl"
     buttons_y1 = AREA_Y0 + AREA_H / 4
-    for n, (x, y, w, h) in enumerate(block(17, 6, buttons_y1), 1):
+    for n, (x, y, w, h) in enumerate(block(len(HIGHLIGHT_COLOURS), 6, buttons_y1), 1):
         colour = doll.drawn_colour(doll.HIGHLIGHT_GREY, HIGHLIGHT_COLOURS[n - 1])
         sid = swatch_button(reg, f"swatch_highlight_{n:02}", colour, w, h, r=15, card=CARD,
                             at=(0, -26))
@@ -371,7 +373,7 @@ def hl_group(reg, p):
 
 def eye_group(reg, p):
     p.group = "eye"
-    cells = block(9, 3)
+    cells = block(len(EYE_COLOURS), 3)
     marks, buttons = [], []
     for n, (x, y, w, h) in enumerate(cells, 1):
         colour = doll.drawn_colour(doll.IRIS_FILL, EYE_COLOURS[n - 1])
@@ -407,7 +409,7 @@ def eyeshadow_group(reg, p):
     m.rect(-56, -54, 112, 26, rx=12, fill=light(body, 0.4), stroke=shade(body, 0.7), sw=2.5)
     m.rect(-56, -30, 112, 84, rx=14, fill=body, stroke=shade(body, 0.7), sw=2.5)
     m.circle(0, 12, 36, fill=shade(body, 0.8))
-    cells = block(9, 3)
+    cells = block(len(SHADOW_COLOURS), 3)
     skin = doll.drawn_colour(doll.SKIN_FILL, doll.SKIN_TINT)
     for n, (x, y, w, h) in enumerate(cells, 1):
         p.place("mark_case", f"case{n:02}", x + w / 2, y + h / 2, False)
@@ -427,7 +429,7 @@ def lips_group(reg, p):
     p.group = "lips"
     lip_ct = tint_ct(doll.LIP_TINT)
     skin = doll.drawn_colour(doll.SKIN_FILL, doll.SKIN_TINT)
-    for n, (x, y, w, h) in enumerate(block(5, 3), 1):
+    for n, (x, y, w, h) in enumerate(block(facts.swatch_count("lipStyles"), 3), 1):
         sid = f"swatch_lips_{n:02}"
         s = reg.symbol(sid)
         c = s.state()
@@ -459,7 +461,7 @@ def garment_groups(reg, p):
 
 def skin_group(reg, p):
     p.group = "skintone"
-    for n, (x, y, w, h) in enumerate(block(7, 4), 1):
+    for n, (x, y, w, h) in enumerate(block(len(SKIN_COLOURS), 4), 1):
         colour = doll.drawn_colour(doll.SKIN_FILL, SKIN_COLOURS[n - 1])
         s = reg.symbol(f"swatch_skin_{n:02}")
         c = s.state()
@@ -474,7 +476,7 @@ def skin_group(reg, p):
 def extra_group(reg, p):
     p.group = "extra"
     mid = AREA_Y0 + AREA_H / 2
-    cells = block(6, 3, mid)
+    cells = block(len(ACCESSORY_COLOURS), 3, mid)
     # The rings lie under their buttons and show through their windows, so that the whole
     # button takes the press.
     ring = reg.symbol("mark_ring")
@@ -487,7 +489,7 @@ def extra_group(reg, p):
                             window=(0, 0, 44))
         p.place(sid, f"c_button{n:02}_bt", x + w / 2, y + h / 2, False)
     # the items above the swatches, as in the hair group
-    for n, (x, y, w, h) in enumerate(block(6, 3, AREA_Y0, mid), 1):
+    for n, (x, y, w, h) in enumerate(block(facts.item_count("extra"), 3, AREA_Y0, mid), 1):
         if n == 2:
             # the earrings sit an ear apart on the doll: the item shows the same drop, a pair
             # side by side, large enough to read
