@@ -163,9 +163,9 @@ class Checker {
 
   bool checkHeader() {
     if (!std::isfinite(package_.frame_rate()) || package_.frame_rate() <= 0 ||
-        package_.frame_rate() > kMaxFrameRate) {
+        package_.frame_rate() > display::kMaxFrameRate) {
       return fail("frame rate " + std::to_string(package_.frame_rate()) + " is not in (0, " +
-                  std::to_string(static_cast<int>(kMaxFrameRate)) + "]");
+                  std::to_string(static_cast<int>(display::kMaxFrameRate)) + "]");
     }
     if (!sane(package_.stage_width()) || !sane(package_.stage_height()) ||
         package_.stage_width() <= 0 || package_.stage_height() <= 0) {

@@ -255,6 +255,28 @@ TEST_F(Loop, InputIsOneEventEachAndRedrawsOnlyWhatChanged) {
   EXPECT_EQ(loop.now(), 500);
 }
 
+// A step reports each change once, whether an event made it, input between steps or a change made
+// outside any event; the time never goes back.
+TEST_F(Loop, AStepSaysWhatChangedSinceTheLastOne) {
+  EXPECT_TRUE(loop.step(0).changed);  // the first step draws what there is
+  EXPECT_FALSE(loop.step(0).changed);
+  ViewRef box = stage.instantiate(lib, twoStates, stage.root());
+  Step s = loop.step(10);
+  EXPECT_TRUE(s.changed);
+  EXPECT_EQ(s.nextChangeDue, loop.nextChangeDueTime());
+  EXPECT_EQ(s.nextChangeDue, 42);  // it plays from its creation at 0: a tick one period later
+  box.hold();
+  box.on(events::kPress, {"move", [&] { box.setX(box.x() + 1); }});
+  EXPECT_EQ(loop.step(20).nextChangeDue, std::nullopt);  // held: nothing is due
+  loop.pointerDown({5, 5});
+  loop.pointerUp({5, 5});
+  s = loop.step(5);
+  EXPECT_TRUE(s.changed);
+  EXPECT_EQ(loop.now(), 20);
+  EXPECT_FALSE(loop.step(30).changed);
+  EXPECT_EQ(box.x(), 1);
+}
+
 TEST_F(Loop, ErrorsInCallbacksGoToTheSinkAndTheLoopGoesOn) {
   std::vector<std::string> errors;
   stage.setErrorSink([&](std::string_view e) { errors.emplace_back(e); });
