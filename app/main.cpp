@@ -8,7 +8,7 @@
 
 #include "app/desktop_game.h"
 #include "engine/platform/sdl/package_lookup.h"
-#include "shell/game.h"
+#include "shell/host.h"
 
 #ifndef DRESSUP_VERSION
 #error "DRESSUP_VERSION comes from the project's version in CMake"
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   }
   namespace sdl = dressup::platform::sdl;
   const std::array<std::filesystem::path, 1> dataFolders{DRESSUP_DATA_FROM_BIN};
-  const std::string_view package = dressup::shell::Game::kContentFile;
+  const std::string_view package = dressup::shell::kPackageFile;
   const sdl::PackageSearch search = sdl::findPackage(package, sdl::programFolder(), dataFolders);
   if (!search.found()) {
     std::fprintf(stderr, "dressup: cannot start: %s\n", search.notFoundMessage(package).c_str());

@@ -65,12 +65,13 @@ std::string whyNoDisplay(std::string_view driver) {
 // is the window manager's to grant, and with none (a kiosk, a bare X server) or one that ignores
 // the request, the window keeps the size it was created with. A window of a given size is
 // centred, but never placed off the screen's top-left corner.
-SDL_Rect windowPlace(const std::optional<ScreenSize>& size) {
+SDL_Rect windowPlace(const std::optional<ScreenSize>& size, ScreenSize fallback) {
   SDL_Rect screen{};
   const bool known = SDL_GetDisplayBounds(0, &screen) == 0;
   if (!size) {
     if (known) return screen;
-    return {SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 800, 664};
+    return {SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, std::max(1, fallback.width),
+            std::max(1, fallback.height)};
   }
   const int w = std::max(1, size->width), h = std::max(1, size->height);
   if (!known) return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h};
@@ -92,10 +93,6 @@ struct Desktop::Impl {
         SDL_SetWindowFullscreen(d_.window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
       }
     }
-    // Frames are always drawn from the window's top-left corner, one stage pixel on one
-    // drawable pixel: there is nothing to align and nothing to switch off.
-    void alignTopLeft() override {}
-    void disableStageScaling() override {}
     ScreenSize stageSize() const override { return d_.pixelSize(); }
     std::filesystem::path installFolder() const override { return d_.installFolder; }
     void quit() override { quitting_ = true; }
@@ -141,8 +138,7 @@ struct Desktop::Impl {
   bool running = false;  // between begin() and end() of a run
 
   bool windowClosed = false;
-  bool drawPending = true;
-  uint64_t drawnRevision = 0;
+  bool drawPending = true;  // what shows changed since the last frame was shown
 
   explicit Impl(bool placeholderAds) : ads(placeholderAds) {}
 
@@ -159,9 +155,22 @@ struct Desktop::Impl {
     return windowClosed || app.quitting() || loop.quitRequested();
   }
 
+  // One step of the loop; a change is drawn at the next frame and may change what to warm.
+  void step(display::EventLoop& loop) {
+    if (loop.step(now()).changed) {
+      drawPending = true;
+      idleWorkLeft = true;
+    }
+  }
+
+  void takeArrivedInput(display::EventLoop& loop) {
+    SDL_Event e;
+    while (!done(loop) && SDL_PollEvent(&e)) handle(e, loop);
+  }
+
   void handle(const SDL_Event& e, display::EventLoop& loop) {
     // Timers and ticks due before this input come first.
-    loop.advanceTo(std::max(now(), loop.now()));
+    step(loop);
     const InputTranslator::Outcome out = input->handle(e, loop);
     windowClosed = windowClosed || out.closed;
     if (out.windowResized) {
@@ -174,11 +183,9 @@ struct Desktop::Impl {
   }
 
   void drawAndPresent(display::Stage& stage, render::Renderer& r) {
-    const bool draw = drawPending || stage.revision() != drawnRevision;
-    const ScreenPresenter::Outcome out = presenter->update(stage, r, draw, ads.showing());
+    const ScreenPresenter::Outcome out = presenter->update(stage, r, drawPending, ads.showing());
     if (out == ScreenPresenter::Outcome::NoFrame) return;  // drawn once there are pixels
     drawPending = false;
-    drawnRevision = stage.revision();
     if (out == ScreenPresenter::Outcome::Shown && presentHook) presentHook();
   }
 
@@ -217,55 +224,54 @@ struct Desktop::Impl {
   }
 
   void begin(display::EventLoop& loop) {
-    loop.setRedrawHook([this] {
-      drawPending = true;
-      idleWorkLeft = true;
-    });
     startTicks = SDL_GetTicks64() - static_cast<Uint64>(std::max<TimeMs>(0, loop.now()));
     virtualNow = loop.now();
     running = true;
   }
 
-  void end(display::EventLoop& loop) {
-    loop.setRedrawHook({});
+  void end() {
     input->stopCapture();
     running = false;
   }
 
-  bool step(display::EventLoop& loop, render::Renderer& r) {
-    if (!running) begin(loop);
+  // What every run does between its waits: the events due by now, the input that has arrived
+  // (when `takeInput`), the script's turn in virtual time, then a frame if anything changed.
+  // False when the run is over.
+  bool turn(display::EventLoop& loop, render::Renderer& r, bool takeInput,
+            std::optional<TimeMs>& scriptDue) {
     if (dialogs) dialogs->poll();
-    loop.advanceTo(std::max(now(), loop.now()));
-    SDL_Event e;
-    while (!done(loop) && SDL_PollEvent(&e)) handle(e, loop);
-    if (done(loop)) {
-      end(loop);
-      return false;
+    step(loop);
+    if (takeInput) {
+      takeArrivedInput(loop);
+      step(loop);
     }
+    if (script && scriptDue && *scriptDue <= now()) {
+      scriptDue = script->act(loop, now());
+      if (!scriptDue) return false;
+      step(loop);
+    }
+    if (done(loop)) return false;
     drawAndPresent(loop.stage(), r);
     showCursor(loop.stage());
     return true;
   }
 
+  bool step(display::EventLoop& loop, render::Renderer& r) {
+    if (!running) begin(loop);
+    std::optional<TimeMs> noScript;
+    if (turn(loop, r, true, noScript)) return true;
+    end();
+    return false;
+  }
+
   int run(display::EventLoop& loop, render::Renderer& r) {
     begin(loop);
     std::optional<TimeMs> scriptDue = script ? std::optional<TimeMs>(virtualNow) : std::nullopt;
-    SDL_Event e;
-    while (true) {
-      if (dialogs) dialogs->poll();
-      loop.advanceTo(std::max(now(), loop.now()));
-      if (script && scriptDue && *scriptDue <= now()) {
-        scriptDue = script->act(loop, now());
-        if (!scriptDue) break;
-      }
-      if (done(loop)) break;
-      drawAndPresent(loop.stage(), r);
-      showCursor(loop.stage());
-
+    while (turn(loop, r, false, scriptDue)) {
       if (script) {
         // Virtual time: take what input there is, use the idle time, then jump to the next
         // thing due.
-        while (SDL_PollEvent(&e) && !done(loop)) handle(e, loop);
+        takeArrivedInput(loop);
         std::optional<TimeMs> next = loop.nextDueTime();
         if (!next || *scriptDue < *next) next = scriptDue;
         if (runIdleSlice(static_cast<int>(std::min<TimeMs>(*next - now(), 1 << 30)))) continue;
@@ -274,20 +280,16 @@ struct Desktop::Impl {
       }
       const int wait = waitMs(loop);
       if (runIdleSlice(wait)) {
-        if (SDL_PollEvent(&e)) {
-          do {
-            handle(e, loop);
-          } while (!done(loop) && SDL_PollEvent(&e));
-        }
+        takeArrivedInput(loop);
         continue;
       }
+      SDL_Event e;
       if (SDL_WaitEventTimeout(&e, wait)) {
-        do {
-          handle(e, loop);
-        } while (!done(loop) && SDL_PollEvent(&e));
+        handle(e, loop);
+        takeArrivedInput(loop);
       }
     }
-    end(loop);
+    end();
     return 0;
   }
 };
@@ -328,7 +330,7 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
   impl->hostDialogs = options.saveDialogs;
   impl->dialogs = options.desktopSaveDialogs;
   impl->hostServices = options.host;
-  const SDL_Rect place = windowPlace(options.windowSize);
+  const SDL_Rect place = windowPlace(options.windowSize, options.fallbackScreen);
   impl->window.reset(SDL_CreateWindow(
       options.title.c_str(), place.x, place.y, place.w, place.h,
       (impl->windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) | SDL_WINDOW_ALLOW_HIGHDPI));
