@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/desktop_game.h"
-#include "engine/platform/sdl/package_lookup.h"
+#include "engine/platform/files/package_lookup.h"
 #include "shell/host.h"
 
 #ifndef DRESSUP_VERSION
@@ -64,10 +64,11 @@ int main(int argc, char** argv) {
     case Mode::Play:
       break;
   }
-  namespace sdl = dressup::platform::sdl;
+  namespace platform = dressup::platform;
   const std::array<std::filesystem::path, 1> dataFolders{DRESSUP_DATA_FROM_BIN};
   const std::string_view package = dressup::shell::kPackageFile;
-  const sdl::PackageSearch search = sdl::findPackage(package, sdl::programFolder(), dataFolders);
+  const platform::PackageSearch search =
+      platform::findPackage(package, platform::programFolder(), dataFolders);
   if (!search.found()) {
     std::fprintf(stderr, "dressup: cannot start: %s\n", search.notFoundMessage(package).c_str());
     return 1;

@@ -5,18 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/files/package_lookup.h"
 #include "tools/play/session.h"
-
-namespace {
-
-std::filesystem::path programFolder(const char* argv0) {
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) self = std::filesystem::absolute(argv0);
-  return self.parent_path();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -27,7 +17,8 @@ int main(int argc, char** argv) {
     return parsed.status;
   }
   // Like the desktop program, the content is looked for beside the program.
-  if (parsed.options->content.empty()) parsed.options->installFolder = programFolder(argv[0]);
+  if (parsed.options->content.empty())
+    parsed.options->installFolder = dressup::platform::programFolder();
   dressup::play::Session session(std::move(*parsed.options));
   std::string line;
   while (std::getline(std::cin, line)) {
