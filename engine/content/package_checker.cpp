@@ -165,18 +165,7 @@ class Checker {
     }
     const auto* states = symbol->states();
     const uint32_t stateCount = states ? states->size() : 0;
-    if (symbol->kind() == fb::SymbolKind::Button) {
-      if (stateCount > 0) return fail(where, "a button has looks, not states");
-      if (!symbol->rest() || !symbol->press()) {
-        return fail(where, "a button needs a rest and a press look");
-      }
-      Where rest = where, press = where, hit = where;
-      rest.look = "rest look";
-      press.look = "press look";
-      hit.look = "hit look";
-      return checkButtonLook(rest, symbol->rest()) && checkButtonLook(press, symbol->press()) &&
-             (!symbol->hit() || checkButtonLook(hit, symbol->hit()));
-    }
+    if (symbol->kind() == fb::SymbolKind::Button) return checkButton(where, symbol, stateCount);
     if (symbol->rest() || symbol->press() || symbol->hit()) {
       return fail(where, "a view has states, not button looks");
     }
@@ -193,31 +182,50 @@ class Checker {
     for (uint32_t s = 0; s < stateCount; ++s) {
       Where stateWhere = where;
       stateWhere.state = s + 1;
-      const auto* items = states->Get(s)->items();
-      if (!items) continue;
-      if (!countItems(stateWhere, items->size())) return false;
-      lookFlattened_ = 0;
-      ShapeRuns runs;
-      for (uint32_t k = 0; k < items->size(); ++k) {
-        const auto* item = items->Get(k);
-        const Where itemWhere = stateWhere.at(k + 1);
-        if (item->shape() && item->placement()) {
-          return fail(itemWhere, "holds both a shape and a placement");
-        }
-        if (item->shape()) {
-          if (!checkShape(itemWhere, item->shape())) return false;
-          if (runs.next(*item) == ShapeRuns::Goes::NewLifted) ++lifted_;
-        } else if (item->placement()) {
-          if (!checkPlacement(itemWhere, item->placement())) return false;
-          children.push_back(item->placement()->symbol());
-          runs.next(*item);
-        } else {
-          return fail(itemWhere, "is neither a shape nor a placement");
-        }
-      }
+      if (!checkState(stateWhere, states->Get(s), children)) return false;
     }
     std::sort(children.begin(), children.end());
     children.erase(std::unique(children.begin(), children.end()), children.end());
+    return true;
+  }
+
+  bool checkButton(const Where& where, const fb::Symbol* symbol, uint32_t stateCount) {
+    if (stateCount > 0) return fail(where, "a button has looks, not states");
+    if (!symbol->rest() || !symbol->press()) {
+      return fail(where, "a button needs a rest and a press look");
+    }
+    Where rest = where, press = where, hit = where;
+    rest.look = "rest look";
+    press.look = "press look";
+    hit.look = "hit look";
+    return checkButtonLook(rest, symbol->rest()) && checkButtonLook(press, symbol->press()) &&
+           (!symbol->hit() || checkButtonLook(hit, symbol->hit()));
+  }
+
+  // A view's state: its items, and the symbols it places added to `children`.
+  bool checkState(const Where& where, const fb::State* state, std::vector<uint32_t>& children) {
+    const auto* items = state->items();
+    if (!items) return true;
+    if (!countItems(where, items->size())) return false;
+    lookFlattened_ = 0;
+    ShapeRuns runs;
+    for (uint32_t k = 0; k < items->size(); ++k) {
+      const auto* item = items->Get(k);
+      const Where itemWhere = where.at(k + 1);
+      if (item->shape() && item->placement()) {
+        return fail(itemWhere, "holds both a shape and a placement");
+      }
+      if (item->shape()) {
+        if (!checkShape(itemWhere, item->shape())) return false;
+        if (runs.next(*item) == ShapeRuns::Goes::NewLifted) ++lifted_;
+      } else if (item->placement()) {
+        if (!checkPlacement(itemWhere, item->placement())) return false;
+        children.push_back(item->placement()->symbol());
+        runs.next(*item);
+      } else {
+        return fail(itemWhere, "is neither a shape nor a placement");
+      }
+    }
     return true;
   }
 
@@ -319,19 +327,20 @@ class Checker {
     }
     if (!validEnum(shape->fill_rule())) return fail(where, "unknown fill rule");
     if (const auto* fill = shape->fill(); fill && !checkPaint(where.in("fill"), fill)) return false;
-    if (const auto* stroke = shape->stroke()) {
-      if (!std::isfinite(stroke->width()) || stroke->width() < 0 ||
-          stroke->width() > kMaxMagnitude) {
-        return fail(where,
-                    "stroke width " + std::to_string(stroke->width()) + " is not a finite width");
-      }
-      if (!sane(stroke->miter_limit())) return fail(where, "the miter limit is not finite");
-      if (!validEnum(stroke->cap()) || !validEnum(stroke->join())) {
-        return fail(where, "unknown line cap or join");
-      }
-      if (stroke->paint() && !checkPaint(where.in("stroke"), stroke->paint())) return false;
+    const auto* stroke = shape->stroke();
+    return !stroke || checkStroke(where, stroke);
+  }
+
+  bool checkStroke(const Where& where, const fb::StrokeStyle* stroke) {
+    if (!std::isfinite(stroke->width()) || stroke->width() < 0 || stroke->width() > kMaxMagnitude) {
+      return fail(where,
+                  "stroke width " + std::to_string(stroke->width()) + " is not a finite width");
     }
-    return true;
+    if (!sane(stroke->miter_limit())) return fail(where, "the miter limit is not finite");
+    if (!validEnum(stroke->cap()) || !validEnum(stroke->join())) {
+      return fail(where, "unknown line cap or join");
+    }
+    return !stroke->paint() || checkPaint(where.in("stroke"), stroke->paint());
   }
 
   bool checkPaint(const Where& where, const fb::Paint* paint) {

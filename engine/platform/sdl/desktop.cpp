@@ -8,6 +8,7 @@
 
 #include "engine/platform/jpeg/jpeg_encoder.h"
 #include "engine/platform/sdl/desktop_services.h"
+#include "engine/platform/sdl/desktop_parts.h"
 #include "engine/platform/sdl/input_translator.h"
 #include "engine/platform/sdl/mixer_audio.h"
 #ifndef __EMSCRIPTEN__
@@ -79,6 +80,26 @@ SDL_Rect windowPlace(const std::optional<ScreenSize>& size, ScreenSize fallback)
           h};
 }
 
+void setHints() {
+  // A full-screen window that loses focus to the save dialog stays on screen.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The click that gives the window focus is a click in the game as well.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+}
+
+// The program's own folder, as SDL finds it.
+std::filesystem::path basePath() {
+  std::filesystem::path folder = ".";
+  if (char* base = SDL_GetBasePath()) {
+    folder = base;
+    SDL_free(base);
+  }
+  return folder;
+}
+
 }  // namespace
 
 struct Desktop::Impl {
@@ -111,8 +132,7 @@ struct Desktop::Impl {
   std::unique_ptr<NoticeBox> notice;  // before SDL goes: its closing is a quit event
 #endif
   std::unique_ptr<ScreenPresenter> presenter;
-  CursorHandle handCursor;
-  bool handShown = false;
+  PointerCursor cursor;
 
   std::filesystem::path installFolder;
   bool windowed = false;
@@ -130,8 +150,7 @@ struct Desktop::Impl {
   std::unique_ptr<InputTranslator> input;
 
   std::function<void()> presentHook;
-  std::function<bool(TimeMs)> idleWork;
-  bool idleWorkLeft = false;
+  IdleWork idle;
   Script* script = nullptr;
   Uint64 startTicks = 0;
   TimeMs virtualNow = 0;
@@ -159,7 +178,7 @@ struct Desktop::Impl {
   void step(display::EventLoop& loop) {
     if (loop.step(now()).changed) {
       drawPending = true;
-      idleWorkLeft = true;
+      idle.lookAgain();
     }
   }
 
@@ -179,7 +198,7 @@ struct Desktop::Impl {
       presenter->windowChanged();
     }
     // Input may have changed what the next screen is; look again when idle.
-    idleWorkLeft = true;
+    idle.lookAgain();
   }
 
   void drawAndPresent(display::Stage& stage, render::Renderer& r) {
@@ -190,10 +209,7 @@ struct Desktop::Impl {
   }
 
   void showCursor(const display::Stage& stage) {
-    const bool hand = handCursor && stage.handCursorUnderPointer() && !ads.showing().interstitial;
-    if (hand == handShown) return;
-    handShown = hand;
-    SDL_SetCursor(hand ? handCursor.get() : SDL_GetDefaultCursor());
+    cursor.show(stage.handCursorUnderPointer() && !ads.showing().interstitial);
   }
 
   // How long the loop may sleep: until the next due event that may change what shows (ticks that
@@ -209,18 +225,6 @@ struct Desktop::Impl {
       wait = wait < 0 ? interval : std::min(wait, interval);
     }
     return wait;
-  }
-
-  // Idle work runs in slices while nothing is due for a while, so that input and ticks wait for
-  // one slice at most.
-  static constexpr TimeMs kIdleSliceMs = 4;
-  static constexpr int kIdleBeforeDueMs = 2 * kIdleSliceMs;
-
-  bool runIdleSlice(int waitMs) {
-    if (!idleWork || !idleWorkLeft) return false;
-    if (waitMs >= 0 && waitMs < kIdleBeforeDueMs) return false;
-    idleWorkLeft = idleWork(kIdleSliceMs);
-    return true;
   }
 
   void begin(display::EventLoop& loop) {
@@ -274,12 +278,12 @@ struct Desktop::Impl {
         takeArrivedInput(loop);
         std::optional<TimeMs> next = loop.nextDueTime();
         if (!next || *scriptDue < *next) next = scriptDue;
-        if (runIdleSlice(static_cast<int>(std::min<TimeMs>(*next - now(), 1 << 30)))) continue;
+        if (idle.runSlice(static_cast<int>(std::min<TimeMs>(*next - now(), 1 << 30)))) continue;
         virtualNow = std::max(virtualNow, *next);
         continue;
       }
       const int wait = waitMs(loop);
-      if (runIdleSlice(wait)) {
+      if (idle.runSlice(wait)) {
         takeArrivedInput(loop);
         continue;
       }
@@ -295,14 +299,7 @@ struct Desktop::Impl {
 };
 
 std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::string& error) {
-  // A full-screen window that loses focus to the save dialog stays on screen.
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // The click that gives the window focus is a click in the game as well.
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
-  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-
+  setHints();
   if (!options.saveDialogs && !options.desktopSaveDialogs) {
     error = "no save dialogs given";
     return nullptr;
@@ -347,17 +344,9 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
                                                   [&d] { return d.pixelSize(); });
   SDL_StopTextInput();  // keys only; no input method
   impl->audio = std::make_unique<MixerAudio>();
-  impl->handCursor.reset(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND));  // null where none
+  impl->cursor.open();
 
-  impl->installFolder = options.installFolder;
-  if (impl->installFolder.empty()) {
-    if (char* base = SDL_GetBasePath()) {
-      impl->installFolder = base;
-      SDL_free(base);
-    } else {
-      impl->installFolder = ".";
-    }
-  }
+  impl->installFolder = options.installFolder.empty() ? basePath() : options.installFolder;
   return std::unique_ptr<Desktop>(new Desktop(std::move(impl)));
 }
 
@@ -403,16 +392,15 @@ bool Desktop::showNotice(std::string title, std::string text) {
 }
 
 void Desktop::setIdleWork(std::function<bool(display::TimeMs)> work) {
-  impl_->idleWork = std::move(work);
-  impl_->idleWorkLeft = true;
+  impl_->idle.set(std::move(work));
 }
 
 bool Desktop::runIdleSlice(int waitMs) {
-  return impl_->runIdleSlice(waitMs);
+  return impl_->idle.runSlice(waitMs);
 }
 
 bool Desktop::idleWorkLeft() const {
-  return impl_->idleWork && impl_->idleWorkLeft;
+  return impl_->idle.left();
 }
 
 }  // namespace dressup::platform::sdl

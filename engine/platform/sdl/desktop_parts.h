@@ -1,0 +1,57 @@
+#pragma once
+
+// Two small parts of the desktop's loop: the work it does between events, and the pointer's
+// cursor.
+
+#include <functional>
+
+#include "engine/display/loop.h"
+#include "engine/platform/sdl/sdl_handles.h"
+
+namespace dressup::platform::sdl {
+
+// Work for the time between events (warming the renderer for what may show next), run in slices
+// while nothing is due for a while, so that input and ticks wait for one slice at most.
+class IdleWork {
+ public:
+  static constexpr display::TimeMs kSliceMs = 4;
+
+  void set(std::function<bool(display::TimeMs sliceMs)> work) {
+    work_ = std::move(work);
+    left_ = true;
+  }
+  // Something changed: what is worth doing next may have as well.
+  void lookAgain() { left_ = true; }
+  bool left() const { return work_ && left_; }
+  // One slice, when `waitMs` (until the next thing due; negative: nothing is) leaves room for it.
+  // True when a slice ran.
+  bool runSlice(int waitMs) {
+    if (!left()) return false;
+    if (waitMs >= 0 && waitMs < 2 * kSliceMs) return false;
+    left_ = work_(kSliceMs);
+    return true;
+  }
+
+ private:
+  std::function<bool(display::TimeMs)> work_;
+  bool left_ = false;
+};
+
+// The system's hand over what takes presses, its arrow elsewhere; only the arrow where the
+// system has no hand.
+class PointerCursor {
+ public:
+  void open() { hand_.reset(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND)); }
+  void show(bool hand) {
+    hand = hand && hand_;
+    if (hand == handShown_) return;
+    handShown_ = hand;
+    SDL_SetCursor(hand ? hand_.get() : SDL_GetDefaultCursor());
+  }
+
+ private:
+  CursorHandle hand_;
+  bool handShown_ = false;
+};
+
+}  // namespace dressup::platform::sdl
