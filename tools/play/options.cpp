@@ -92,7 +92,8 @@ ParsedOptions parseCommandLine(std::span<const std::string_view> args) {
   Texts t;
   const auto last = CLI::MultiOptionPolicy::TakeLast;  // a later option wins
   app.footer(std::string(kCommands));
-  app.add_option("--content", t.content, "the package (default: Appli.pak beside play)")
+  app.add_option("--content", t.content,
+                 "the package (default: " + std::string(shell::kPackageFile) + " beside play)")
       ->type_name("FILE")
       ->multi_option_policy(last);
   app.add_option("--screen", t.screen, "the screen in pixels (default 800x664)")
