@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/platform/jpeg/jpeg_encoder.h"
-#include "engine/platform/sdl/desktop_services.h"
 #include "engine/platform/sdl/desktop_parts.h"
+#include "engine/platform/sdl/desktop_services.h"
 #include "engine/platform/sdl/input_translator.h"
 #include "engine/platform/sdl/mixer_audio.h"
 #ifndef __EMSCRIPTEN__
@@ -152,8 +152,7 @@ struct Desktop::Impl {
   std::function<void()> presentHook;
   IdleWork idle;
   Script* script = nullptr;
-  Uint64 startTicks = 0;
-  TimeMs virtualNow = 0;
+  RunClock clock;
   bool running = false;  // between begin() and end() of a run
 
   bool windowClosed = false;
@@ -166,8 +165,7 @@ struct Desktop::Impl {
   }
 
   TimeMs now() const {
-    if (script) return virtualNow;
-    return static_cast<TimeMs>(SDL_GetTicks64() - startTicks);
+    return clock.now();
   }
 
   bool done(const display::EventLoop& loop) const {
@@ -228,8 +226,7 @@ struct Desktop::Impl {
   }
 
   void begin(display::EventLoop& loop) {
-    startTicks = SDL_GetTicks64() - static_cast<Uint64>(std::max<TimeMs>(0, loop.now()));
-    virtualNow = loop.now();
+    clock.begin(loop.now(), script != nullptr);
     running = true;
   }
 
@@ -270,7 +267,7 @@ struct Desktop::Impl {
 
   int run(display::EventLoop& loop, render::Renderer& r) {
     begin(loop);
-    std::optional<TimeMs> scriptDue = script ? std::optional<TimeMs>(virtualNow) : std::nullopt;
+    std::optional<TimeMs> scriptDue = script ? std::optional<TimeMs>(now()) : std::nullopt;
     while (turn(loop, r, false, scriptDue)) {
       if (script) {
         // Virtual time: take what input there is, use the idle time, then jump to the next
@@ -279,7 +276,7 @@ struct Desktop::Impl {
         std::optional<TimeMs> next = loop.nextDueTime();
         if (!next || *scriptDue < *next) next = scriptDue;
         if (idle.runSlice(static_cast<int>(std::min<TimeMs>(*next - now(), 1 << 30)))) continue;
-        virtualNow = std::max(virtualNow, *next);
+        clock.jumpTo(*next);
         continue;
       }
       const int wait = waitMs(loop);

@@ -1,14 +1,37 @@
 #pragma once
 
-// Two small parts of the desktop's loop: the work it does between events, and the pointer's
-// cursor.
+// Small parts of the desktop's loop: its clock, the work it does between events, and the
+// pointer's cursor.
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/display/loop.h"
 #include "engine/platform/sdl/sdl_handles.h"
 
 namespace dressup::platform::sdl {
+
+// The run's clock: SDL's milliseconds since the loop's time began, or, for a script, virtual time
+// that jumps to whatever is due next.
+class RunClock {
+ public:
+  // Goes on from the loop's time.
+  void begin(display::TimeMs loopNow, bool virtualTime) {
+    virtual_ = virtualTime;
+    startTicks_ = SDL_GetTicks64() - static_cast<Uint64>(std::max<display::TimeMs>(0, loopNow));
+    virtualNow_ = loopNow;
+  }
+  display::TimeMs now() const {
+    if (virtual_) return virtualNow_;
+    return static_cast<display::TimeMs>(SDL_GetTicks64() - startTicks_);
+  }
+  void jumpTo(display::TimeMs time) { virtualNow_ = std::max(virtualNow_, time); }
+
+ private:
+  bool virtual_ = false;
+  Uint64 startTicks_ = 0;
+  display::TimeMs virtualNow_ = 0;
+};
 
 // Work for the time between events (warming the renderer for what may show next), run in slices
 // while nothing is due for a while, so that input and ticks wait for one slice at most.
