@@ -66,7 +66,6 @@ struct EventLoop::Impl {
   std::deque<Timer> timers;  // TimerId n is timers[n - 1]; a deque keeps them in place
   std::deque<std::function<void()>> tasks;
   std::function<void(int)> keyHandler;
-  std::function<void()> redraw;
   uint64_t lastRevision;
   bool changedSinceStep = true;  // the first step draws what there is
   bool quit = false;
@@ -132,9 +131,6 @@ struct EventLoop::Impl {
     if (stage.revision() != lastRevision) {
       lastRevision = stage.revision();
       changedSinceStep = true;
-      if (!redraw) return;
-      auto hook = redraw;  // the hook may replace itself
-      s().runUserCode([&] { hook(); });
     }
   }
 };
@@ -334,10 +330,6 @@ void EventLoop::setFrameRate(double framesPerSecond) {
 
 double EventLoop::frameRate() const {
   return impl_->fps;
-}
-
-void EventLoop::setRedrawHook(std::function<void()> hook) {
-  impl_->redraw = std::move(hook);
 }
 
 void EventLoop::requestQuit() {

@@ -32,9 +32,9 @@ inline constexpr int kMenu = 0x40000001;
 inline constexpr int kBack = 0x40000002;
 }  // namespace keys
 
-// The single-threaded event loop. A backend feeds it input and the time and asks it when the next
-// event is due; the loop delivers one event at a time and calls the redraw hook after each event
-// that changed what shows. Time never goes backwards.
+// The single-threaded event loop. A backend feeds it input and the time in steps; the loop
+// delivers one event at a time and each step says whether what shows changed and when the next
+// event is due. Time never goes backwards.
 class EventLoop {
  public:
   explicit EventLoop(Stage& stage);
@@ -83,9 +83,6 @@ class EventLoop {
 
   void setFrameRate(double framesPerSecond);  // display ticks; default: a library's own
   double frameRate() const;
-
-  // Called after each delivered event that changed what shows (stage().revision()).
-  void setRedrawHook(std::function<void()> hook);
 
   void requestQuit();
   bool quitRequested() const;
