@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/content/loader.h"
 #include "engine/display/loop.h"
 #include "engine/platform/sdl/desktop_services.h"
 #include "engine/platform/sdl/save_dialog.h"
 #include "engine/render/renderer.h"
+#include "shell/host.h"
 #include "shell/main.h"
 
 #ifndef DRESSUP_PLACEHOLDER_ADS
@@ -25,6 +25,7 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
   options.desktopSaveDialogs = &dialogs;
   options.placeholderAds = DRESSUP_PLACEHOLDER_ADS != 0;
   options.installFolder = hooks.installFolder;
+  options.fallbackScreen = shell::kNaturalScreen;
   std::string error;
   auto desktop = platform::sdl::Desktop::open(options, error);
   if (!desktop) {
@@ -39,18 +40,16 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
   // The player sees why there is nothing to play; the maintainer reads it on standard error.
   bool cannotPlay = false;
   const auto toStderr = platform::sdl::stderrLines("dressup: the content did not load: ");
-  content::setLoadFailureSink([&](std::string_view reason) {
+  shell::GameStart start;
+  start.onLoadFailed = [&](const std::string& reason) {
     toStderr(reason);
     cannotPlay = true;
     desktop->showNotice("Dress-up cannot start",
                         "The game's package did not load, so there is nothing to play:\n\n" +
-                            std::string(reason) +
+                            reason +
                             "\n\nInstalling the game again may help. Close this message to quit.");
-  });
-  struct SinkReset {
-    ~SinkReset() { content::setLoadFailureSink({}); }
-  } sinkReset;
-  shell::Main shell(loop, services);
+  };
+  const std::unique_ptr<shell::Main> game = shell::startGame(loop, services, std::move(start));
   // Between events, what a press may show next is rasterised ahead, so that the press draws
   // from the cache. The list depends on the views it names and on which are shown: while only
   // other views move (a drag), the last one still holds and is not worked out again.

@@ -4,11 +4,12 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "app/desktop_game.h"
-#include "engine/platform/sdl/package_lookup.h"
-#include "shell/game.h"
+#include "engine/platform/files/package_lookup.h"
+#include "shell/host.h"
 
 #ifndef DRESSUP_VERSION
 #error "DRESSUP_VERSION comes from the project's version in CMake"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
+constexpr const char* kUsage =
     "Usage: dressup [--help] [--version]\n"
     "Dress up a cartoon doll: drag garments onto her, pick colours, shuffle, and save the\n"
     "finished look as a JPEG picture. The game opens full screen; the Menu key quits.\n"
@@ -27,7 +28,7 @@ constexpr std::string_view kUsage =
     "  -h, --help     print this help and exit\n"
     "      --version  print the version and exit\n"
     "\n"
-    "The game's package, Appli.pak, is looked for beside the program (a build tree), then in\n"
+    "The game's package, %s, is looked for beside the program (a build tree), then in\n"
     "the program's " DRESSUP_DATA_FROM_BIN " folder (an installed tree).\n";
 
 enum class Mode { Play, Help, Version, Invalid };
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     case Mode::Invalid:
       return 2;
     case Mode::Help:
-      std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
+      std::printf(kUsage, std::string(dressup::shell::kPackageFile).c_str());
       return 0;
     case Mode::Version:
       std::printf("dressup %s\n", DRESSUP_VERSION);
@@ -64,10 +65,11 @@ int main(int argc, char** argv) {
     case Mode::Play:
       break;
   }
-  namespace sdl = dressup::platform::sdl;
+  namespace platform = dressup::platform;
   const std::array<std::filesystem::path, 1> dataFolders{DRESSUP_DATA_FROM_BIN};
-  const std::string_view package = dressup::shell::Game::kContentFile;
-  const sdl::PackageSearch search = sdl::findPackage(package, sdl::programFolder(), dataFolders);
+  const std::string_view package = dressup::shell::kPackageFile;
+  const platform::PackageSearch search =
+      platform::findPackage(package, platform::programFolder(), dataFolders);
   if (!search.found()) {
     std::fprintf(stderr, "dressup: cannot start: %s\n", search.notFoundMessage(package).c_str());
     return 1;

@@ -91,7 +91,7 @@ class PictureButton : public display::Behaviour {
 
   void arrived(int state) override {
     if (state != 1) return;
-    fr_ = context_.services.saveDialogs.create();
+    saveDialog_ = context_.services.saveDialogs.create();
     game::onPress(self_.child("save_bt"), "savebt", [this] { savebt(); });
   }
 
@@ -103,14 +103,14 @@ class PictureButton : public display::Behaviour {
                                                 display::Rgba{255, 255, 255, 255});
     auto bytes = context_.services.jpeg.encode(picture.view(), kPictureQuality);
     // An encoder or a dialog that fails ends the export quietly; the game goes on.
-    if (!bytes || !fr_) return;
-    fr_->open(std::move(*bytes), std::string(kPictureFileName));
+    if (!bytes || !saveDialog_) return;
+    saveDialog_->open(std::move(*bytes), std::string(kPictureFileName));
   }
 
   ViewRef self_;
   game::Context& context_;
   std::shared_ptr<render::Renderer> renderer_;
-  std::unique_ptr<platform::SaveDialog> fr_;
+  std::unique_ptr<platform::SaveDialog> saveDialog_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/content/contract.h"
 #include "engine/content/loader.h"
+#include "shell/host.h"
 
 namespace dressup::shell {
 
@@ -16,35 +17,39 @@ using display::ViewRef;
 
 namespace {
 
-// What the shell relies on in Appli.pak: the wrapper, carrying the scene (which the wrapper
+// What the shell relies on in its package: the wrapper, carrying the scene (which the wrapper
 // checks against the art contract in turn).
 const content::Contract* wrapperContract() {
   static const std::optional<content::Contract> contract = [] {
     std::vector<std::string> errors;
-    return content::parseContract("root hulk\nbytes hulk_content\n", "Appli.pak's contract",
-                                  errors);
+    return content::parseContract("root hulk\nbytes hulk_content\n",
+                                  std::string(kPackageFile) + "'s contract", errors);
   }();
   return contract ? &*contract : nullptr;
 }
 
 }  // namespace
 
-Game::Game(display::EventLoop& loop, ViewRef parent, const std::filesystem::path& installFolder)
-    : loop_(loop) {
+Game::Game(display::EventLoop& loop, ViewRef parent, std::filesystem::path contentFile,
+           LoadFailed onFailed)
+    : loop_(loop), contentFile_(std::move(contentFile)), onFailed_(std::move(onFailed)) {
   view_ = loop_.stage().createContainer(parent, "Game");
-  url_ = installFolder / kContentFile;
   std::weak_ptr<bool> alive = alive_;
   content::loadFile(
-      loop_, url_, content::LoadOptions{wrapperContract()},
+      loop_, contentFile_, content::LoadOptions{wrapperContract()},
       [this, alive](display::LibraryPtr library) {
         if (alive.lock()) completeHandler(std::move(library));
       },
-      [this, alive](const std::string&) {
-        if (alive.lock()) IOErrorHandler();
+      [this, alive](const std::string& reason) {
+        if (alive.lock()) IOErrorHandler(reason);
       });
 }
 
 Game::~Game() = default;
+
+void Game::IOErrorHandler(const std::string& reason) {
+  if (onFailed_) onFailed_(reason);
+}
 
 void Game::completeHandler(display::LibraryPtr library) {
   if (!view_ || !library) return;
@@ -69,7 +74,8 @@ const content::Contract* artContract() {
 
 class Hulk : public display::Behaviour {
  public:
-  Hulk(ViewRef self, game::Context& context) : self_(self), context_(context) {
+  Hulk(ViewRef self, game::Context& context, LoadFailed onFailed)
+      : self_(self), context_(context), onFailed_(std::move(onFailed)) {
     if (const display::Library* package = self.library()) {
       auto entry = package->bytes.find(kSceneBytes);
       if (entry != package->bytes.end()) content_ = entry->second;
@@ -82,7 +88,7 @@ class Hulk : public display::Behaviour {
     display::Stage& stage = context_.loop.stage();
     ViewRef loader = stage.createContainer(self_, "loader");
     game::Context* context = &context_;
-    // No outcome is listened for beyond showing the scene: a failure leaves the wrapper empty.
+    // Beyond showing the scene, only the reason of a failure is kept: it leaves the wrapper empty.
     content::loadBytes(
         context_.loop, std::move(content_), content::LoadOptions{artContract()},
         [context, loader](display::LibraryPtr scene) {
@@ -90,20 +96,26 @@ class Hulk : public display::Behaviour {
           context->loop.setFrameRate(scene->frameRate);
           context->loop.stage().instantiate(scene, scene->root, loader);
         },
-        [](const std::string&) {});
+        [onFailed = onFailed_](const std::string& reason) {
+          if (onFailed) onFailed(reason);
+        });
   }
 
  private:
   ViewRef self_;
   game::Context& context_;
+  LoadFailed onFailed_;
   std::vector<uint8_t> content_;
   bool started_ = false;
 };
 
 }  // namespace
 
-void registerWrapper(const game::ContextPtr& context) {
-  game::bind<Hulk>(context, "hulk");
+void registerWrapper(const game::ContextPtr& context, LoadFailed onFailed) {
+  context->loop.stage().registerBehaviour(
+      "hulk", [context, onFailed](ViewRef self) -> std::unique_ptr<display::Behaviour> {
+        return std::make_unique<Hulk>(self, *context, onFailed);
+      });
 }
 
 }  // namespace dressup::shell

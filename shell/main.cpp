@@ -4,6 +4,7 @@
 #include "finish/finish.h"
 #include "shell/ad_manager.h"
 #include "shell/game.h"
+#include "shell/host.h"
 #include "stage/stage.h"
 #include "wardrobe/wardrobe.h"
 
@@ -14,9 +15,10 @@ constexpr display::TimeMs kInterstitialIntervalMs = 40000;
 constexpr int kInterstitialCount = 3;
 }  // namespace
 
-game::ContextPtr registerGameBehaviours(display::EventLoop& loop, platform::Services& services) {
+game::ContextPtr registerGameBehaviours(display::EventLoop& loop, platform::Services& services,
+                                        LoadFailed onSceneFailed) {
   auto context = std::make_shared<game::Context>(game::Context{loop, services});
-  registerWrapper(context);
+  registerWrapper(context, std::move(onSceneFailed));
   stage::registerBehaviours(context);
   doll::registerBehaviours(context);
   wardrobe::registerBehaviours(context);
@@ -24,18 +26,30 @@ game::ContextPtr registerGameBehaviours(display::EventLoop& loop, platform::Serv
   return context;
 }
 
-Main::Main(display::EventLoop& loop, platform::Services& services)
-    : loop_(loop), services_(services) {
-  context_ = registerGameBehaviours(loop, services);
+std::unique_ptr<Main> startGame(display::EventLoop& loop, platform::Services& services,
+                                GameStart start) {
+  std::filesystem::path package = std::move(start.package);
+  if (package.empty()) package = services.app.installFolder() / kPackageFile;
+  return std::make_unique<Main>(loop, services, package, std::move(start.onLoadFailed));
+}
+
+Main::Main(display::EventLoop& loop, platform::Services& services,
+           const std::filesystem::path& package, LoadFailed onLoadFailed)
+    : loop_(loop), services_(services), onLoadFailed_(std::move(onLoadFailed)) {
+  // The behaviours may outlive Main in the stage's registry: they reach it only while it lives.
+  auto loadFailed = [this, alive = std::weak_ptr<bool>(alive_)](const std::string& reason) {
+    if (alive.lock()) this->loadFailed(reason);
+  };
+  context_ = registerGameBehaviours(loop, services, loadFailed);
   display::Stage& stage = loop_.stage();
   view_ = stage.createContainer(stage.root(), "Main");
 
+  // Every backend draws from the screen's top-left corner, one stage pixel on one screen pixel:
+  // there is no alignment to ask for and no platform scaling to switch off.
   services_.app.enterInteractiveFullScreen();
-  services_.app.alignTopLeft();
-  services_.app.disableStageScaling();
-  adManger_ = std::make_unique<AdManager>(services_.ads);
-  // The Game's container is made as Main's child at once; the load it starts reports later.
-  game_ = std::make_unique<Game>(loop_, view_, services_.app.installFolder());
+  adManager_ = std::make_unique<AdManager>(services_.ads);
+  // The Game's container is made as Main's child at once.
+  game_ = std::make_unique<Game>(loop_, view_, package, loadFailed);
   game_->view().on("gameLoaded",
                    display::Handler{"gameLoadedHandler", [this] { gameLoadedHandler(); }});
   timer_ =
@@ -58,8 +72,13 @@ display::ViewRef Main::gameView() const {
   return game_->view();
 }
 
+void Main::loadFailed(const std::string& reason) {
+  loadFailure_ = reason;
+  if (onLoadFailed_) onLoadFailed_(reason);
+}
+
 void Main::init() {
-  adManger_->showBanner();
+  adManager_->showBanner();
   loop_.startTimer(timer_);
 }
 
@@ -68,7 +87,7 @@ void Main::deviceKeypress(int keyCode) {
 }
 
 void Main::timerHandler() {
-  adManger_->showInterstitial();
+  adManager_->showInterstitial();
 }
 
 void Main::gameLoadedHandler() {

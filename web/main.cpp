@@ -4,21 +4,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/next_views.h"
-#include "engine/content/loader.h"
 #include "engine/display/loop.h"
 #include "engine/platform/sdl/desktop.h"
 #include "engine/platform/web/arriving_sounds.h"
 #include "engine/platform/web/browser.h"
 #include "engine/render/renderer.h"
-#include "shell/game.h"
+#include "shell/host.h"
 #include "shell/main.h"
 
 namespace {
@@ -47,20 +44,7 @@ struct PageGame {
 
 std::unique_ptr<PageGame> page;
 
-constexpr const char* kPackagePath = "/Appli.pak";  // where the page puts the package
-
-// Why the package that the page fetched does not load; none when the page could not fetch it at
-// all (it has said so already).
-std::optional<std::string> packageProblem() {
-  std::ifstream file(kPackagePath, std::ios::binary);
-  if (!file) return std::nullopt;
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                   std::istreambuf_iterator<char>()};
-  if (bytes.empty()) return "the package is empty";
-  std::string why = content::verifyPackage(bytes);
-  if (why.empty()) why = "the package was refused";
-  return why;
-}
+const std::filesystem::path kPageFolder = "/";  // where the page puts the package
 
 // Milliseconds until the loop next has something due that may change what shows (ticks that
 // repeat a look run when it wakes); none while it waits for input.
@@ -71,21 +55,18 @@ std::optional<int> nextDueInMs(const display::EventLoop& loop) {
   return static_cast<int>(std::clamp<display::TimeMs>(left, 0, 1 << 30));
 }
 
-// The shell keeps a failed load to itself, as it should; the page still has to tell the player
-// and log why. The outcome is a posted task: once a step leaves nothing due at once and the game
-// has not loaded, the load has failed, and only then is the package checked again for the reason.
-void reportFailedLoadOnce() {
-  static bool settled = false;
-  if (settled) return;
-  if (page->shell->gameLoaded()) {
-    settled = true;
-    return;
+// The game tells the player nothing of a failed load; the page does, and logs why. A package
+// that the page could not fetch at all is not in place, and the page has said so already.
+void startGameInPage() {
+  shell::GameStart start;
+  start.package = kPageFolder / shell::kPackageFile;
+  std::error_code ignored;
+  if (std::filesystem::exists(start.package, ignored)) {
+    start.onLoadFailed = [](const std::string& reason) {
+      platform::web::reportPackageFailure(reason);
+    };
   }
-  const std::optional<int> due = nextDueInMs(page->loop);
-  if (due && *due == 0) return;
-  settled = true;
-  if (const std::optional<std::string> why = packageProblem())
-    platform::web::reportPackageFailure(*why);
+  page->shell = shell::startGame(page->loop, *page->services, std::move(start));
 }
 
 // The look cache on a phone: what the device can spare (a phone with little memory has its tabs
@@ -168,11 +149,10 @@ int main() {
   setenv("SDL_RENDER_DRIVER", "software", 1);
   page = std::make_unique<PageGame>();
   platform::sdl::DesktopOptions options;
-  options.windowSize = platform::web::fitCanvasToPage();
+  options.windowSize = platform::web::fitCanvasToPage(shell::kNaturalScreen);
   options.saveDialogs = &page->dialogs;
   options.host = &page->host;
-  options.installFolder = "/";  // the page puts Appli.pak there before the program starts
-  static_assert(shell::Game::kContentFile == std::string_view(kPackagePath + 1));
+  options.installFolder = kPageFolder;
   std::string error;
   page->desktop = platform::sdl::Desktop::open(options, error);
   if (!page->desktop) {
@@ -200,11 +180,10 @@ int main() {
       [] {
         if (!page->shell) {
           if (!platform::web::packageSettled()) return true;
-          page->shell = std::make_unique<shell::Main>(page->loop, *page->services);
+          startGameInPage();
         }
         page->audio->takeArrivals();
         if (!page->desktop->step(page->loop, *page->renderer)) return false;
-        reportFailedLoadOnce();
         warmAfterStep(nextDueInMs(page->loop));
         return true;
       },

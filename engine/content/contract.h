@@ -76,6 +76,8 @@ class Contract {
   std::vector<ContractName> sounds;
   std::vector<ContractName> bytes;
   std::vector<ContractClass> classes;
+
+  std::string at(int line) const;  // "fileName:LINE: ", where a message about a line starts
 };
 
 // Parses the contract text; on any error appends `fileName:LINE: ...` messages to `errors` and

@@ -24,6 +24,5 @@ inline constexpr uint32_t kMaxGradientStops = 256;  // per paint
 inline constexpr uint32_t kMaxDepth = 32;           // placements inside placements
 inline constexpr uint64_t kMaxTreeViews = 250'000;  // views in a tree built from any symbol
 inline constexpr double kMaxMagnitude = 1e6;        // coordinates, matrix and colour entries
-inline constexpr double kMaxFrameRate = 1000;
 
 }  // namespace dressup::content

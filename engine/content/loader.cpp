@@ -21,11 +21,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-LoadFailureSink& failureSink() {
-  static LoadFailureSink sink;
-  return sink;
-}
-
 LoadResult failure(const std::filesystem::path& path, const std::string& why) {
   return {nullptr, path.string() + ": " + why};
 }
@@ -38,17 +33,12 @@ void deliver(display::EventLoop& loop, std::function<LoadResult()> load, OnLoade
     if (result) {
       if (onComplete) onComplete(std::move(result.library));
     } else {
-      if (const LoadFailureSink& sink = failureSink()) sink(result.error);
       if (onFailure) onFailure(result.error);
     }
   });
 }
 
 }  // namespace
-
-LoadFailureSink setLoadFailureSink(LoadFailureSink sink) {
-  return std::exchange(failureSink(), std::move(sink));
-}
 
 LoadResult readPackageFile(const std::filesystem::path& path, const LoadOptions& options) {
   // Opened without blocking, so that a FIFO in its place cannot hold the game; what is checked is

@@ -45,10 +45,4 @@ void loadFile(display::EventLoop& loop, std::filesystem::path path, LoadOptions 
 void loadBytes(display::EventLoop& loop, std::vector<uint8_t> bytes, LoadOptions options,
                OnLoaded onComplete, OnLoadFailed onFailure);
 
-// Where the reason of every failed asynchronous load goes as well, for the maintainer: the game
-// may drop its failure event silently, the program that runs it keeps the why. One per process
-// (the loop is single-threaded); an empty function stops it. Returns the previous one.
-using LoadFailureSink = std::function<void(std::string_view reason)>;
-LoadFailureSink setLoadFailureSink(LoadFailureSink sink);
-
 }  // namespace dressup::content

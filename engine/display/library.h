@@ -46,10 +46,14 @@ struct Symbol {
   ButtonLooks button;            // Button only
 };
 
+// Display ticks a second: a package's rate when it names none, and the most that one may name.
+inline constexpr double kDefaultFrameRate = 24;
+inline constexpr double kMaxFrameRate = 1000;
+
 // An immutable, verified package, turned into the runtime's terms. Shared by every view built
 // from it, so looks keep their addresses for the whole run (the renderer caches by them).
 struct Library {
-  double frameRate = 24;
+  double frameRate = kDefaultFrameRate;
   double stageWidth = 800;
   double stageHeight = 600;
   SymbolIndex root = 0;

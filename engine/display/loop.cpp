@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/display/stage_impl.h"
@@ -65,14 +66,14 @@ struct EventLoop::Impl {
   std::deque<Timer> timers;  // TimerId n is timers[n - 1]; a deque keeps them in place
   std::deque<std::function<void()>> tasks;
   std::function<void(int)> keyHandler;
-  std::function<void()> redraw;
   uint64_t lastRevision;
+  bool changedSinceStep = true;  // the first step draws what there is
   bool quit = false;
   bool advancing = false;
 
   // Display ticks: frame k after `displayBase` is due at displayBase + k periods, rounded, so the
   // rate does not drift with whole milliseconds.
-  double fps = 24;
+  double fps = kDefaultFrameRate;
   std::optional<TimeMs> displayBase;
   int64_t frame = 0;
 
@@ -129,9 +130,7 @@ struct EventLoop::Impl {
     syncDisplay();
     if (stage.revision() != lastRevision) {
       lastRevision = stage.revision();
-      if (!redraw) return;
-      auto hook = redraw;  // the hook may replace itself
-      s().runUserCode([&] { hook(); });
+      changedSinceStep = true;
     }
   }
 };
@@ -215,6 +214,13 @@ void EventLoop::pointerMove(Point p) {
 void EventLoop::pointerUp(Point p) {
   impl_->stage.pointerUp(p);
   impl_->afterEvent();
+}
+
+Step EventLoop::step(TimeMs now) {
+  advanceTo(std::max(now, impl_->now));
+  // A change made outside any event (a view built or set directly) shows as well.
+  impl_->afterEvent();
+  return {std::exchange(impl_->changedSinceStep, false), nextChangeDueTime()};
 }
 
 void EventLoop::advanceTo(TimeMs time) {
@@ -309,8 +315,10 @@ std::optional<TimeMs> EventLoop::nextChangeDueTime() const {
 
 void EventLoop::setFrameRate(double framesPerSecond) {
   Impl& l = *impl_;
-  if (!(framesPerSecond > 0) || !std::isfinite(framesPerSecond) || framesPerSecond > 1000) {
-    l.s().report("setFrameRate: needs a rate above 0 and at most 1000 frames a second");
+  if (!(framesPerSecond > 0) || !std::isfinite(framesPerSecond) ||
+      framesPerSecond > kMaxFrameRate) {
+    l.s().report("setFrameRate: needs a rate above 0 and at most " +
+                 std::to_string(static_cast<int>(kMaxFrameRate)) + " frames a second");
     return;
   }
   if (l.displayBase) {  // the tick already due stays; the ones after it follow the new rate
@@ -322,10 +330,6 @@ void EventLoop::setFrameRate(double framesPerSecond) {
 
 double EventLoop::frameRate() const {
   return impl_->fps;
-}
-
-void EventLoop::setRedrawHook(std::function<void()> hook) {
-  impl_->redraw = std::move(hook);
 }
 
 void EventLoop::requestQuit() {

@@ -17,6 +17,14 @@ struct TimerId {
   friend bool operator==(const TimerId&, const TimerId&) = default;
 };
 
+// What a step of the loop left: whether what shows changed since the previous step (input
+// delivered between steps counts), and when the next event that may change it is due (as
+// nextChangeDueTime()).
+struct Step {
+  bool changed = false;
+  std::optional<TimeMs> nextChangeDue;
+};
+
 // Key codes: the two device keys have codes of their own; every other key arrives with the
 // backend's key code.
 namespace keys {
@@ -24,9 +32,9 @@ inline constexpr int kMenu = 0x40000001;
 inline constexpr int kBack = 0x40000002;
 }  // namespace keys
 
-// The single-threaded event loop. A backend feeds it input and the time and asks it when the next
-// event is due; the loop delivers one event at a time and calls the redraw hook after each event
-// that changed what shows. Time never goes backwards.
+// The single-threaded event loop. A backend feeds it input and the time in steps; the loop
+// delivers one event at a time and each step says whether what shows changed and when the next
+// event is due. Time never goes backwards.
 class EventLoop {
  public:
   explicit EventLoop(Stage& stage);
@@ -56,6 +64,10 @@ class EventLoop {
   void pointerMove(Point p);
   void pointerUp(Point p);
 
+  // The one way a program drives the loop: runs every event due by `now` (an earlier time than
+  // now() runs what is due now), then says what changed and when to come back.
+  Step step(TimeMs now);
+
   // Runs, in time order and one at a time, every posted task, timer tick and display tick due up
   // to `time`, with now() set to each event's due time; then sets now() to `time`.
   void advanceTo(TimeMs time);
@@ -69,11 +81,8 @@ class EventLoop {
   // them to catch up with.
   std::optional<TimeMs> nextChangeDueTime() const;
 
-  void setFrameRate(double framesPerSecond);  // display ticks; default 24
+  void setFrameRate(double framesPerSecond);  // display ticks; default: a library's own
   double frameRate() const;
-
-  // Called after each delivered event when stage().revision() changed since the last call.
-  void setRedrawHook(std::function<void()> hook);
 
   void requestQuit();
   bool quitRequested() const;

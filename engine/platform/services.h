@@ -1,8 +1,8 @@
 #pragma once
 
 // The services a device gives the game, one small interface each. Backends: sdl/ (the desktop
-// program), headless/ (tests and tools). The game receives them as a Services bundle and never
-// includes a backend header.
+// program), web/ (the browser page, on top of sdl/), headless/ (tests and tools). The game
+// receives them as a Services bundle and never includes a backend header.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,9 +25,7 @@ struct ScreenSize {
 class Application {
  public:
   virtual ~Application() = default;
-  virtual void enterInteractiveFullScreen() = 0;  // keyboard input stays available
-  virtual void alignTopLeft() = 0;
-  virtual void disableStageScaling() = 0;
+  virtual void enterInteractiveFullScreen() = 0;            // keyboard input stays available
   virtual ScreenSize stageSize() const = 0;                 // in device pixels
   virtual std::filesystem::path installFolder() const = 0;  // where the content file lies
   virtual void quit() = 0;

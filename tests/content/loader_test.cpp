@@ -147,21 +147,6 @@ TEST_F(LoaderTest, BadBytesFailAsALaterEvent) {
   EXPECT_TRUE(outcome.error);
 }
 
-// A caller that drops the failure event still leaves its reason with the program's sink.
-TEST_F(LoaderTest, EveryFailureReachesTheSink) {
-  std::vector<std::string> reasons;
-  LoadFailureSink previous =
-      setLoadFailureSink([&](std::string_view reason) { reasons.emplace_back(reason); });
-  loadBytes(loop_, {1, 2, 3}, {}, nullptr, nullptr);
-  loadFile(loop_, dir_ / "nothing.pak", {}, nullptr, nullptr);
-  loadBytes(loop_, fx::pack(fx::scenePackage()), {}, nullptr, nullptr);
-  loop_.advanceTo(loop_.now());
-  setLoadFailureSink(std::move(previous));
-  ASSERT_EQ(reasons.size(), 2u);
-  EXPECT_NE(reasons[0].find("the package is damaged"), std::string::npos) << reasons[0];
-  EXPECT_NE(reasons[1].find("nothing.pak: No such file"), std::string::npos) << reasons[1];
-}
-
 TEST_F(LoaderTest, ContractBreachIsALoadFailure) {
   std::vector<std::string> errors;
   const std::optional<Contract> keeps =

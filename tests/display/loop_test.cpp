@@ -100,23 +100,25 @@ TEST_F(Loop, TimerCallbacksMayMakeAndStopTimers) {
 
 TEST_F(Loop, DisplayTicksComeOnlyWhileSomethingPlays) {
   loop.setFrameRate(24);
-  int redraws = 0;
-  loop.setRedrawHook([&] { ++redraws; });
+  // Each tick moves the one view to its other state: a change each.
+  const auto changes = [&, start = stage.revision()] { return stage.revision() - start; };
   loop.advanceTo(1000);
   EXPECT_EQ(loop.nextDueTime(), std::nullopt);
-  EXPECT_EQ(redraws, 0);
+  EXPECT_EQ(changes(), 0u);
 
   ViewRef v = stage.instantiate(lib, twoStates, stage.root());
+  const uint64_t built = changes();
   EXPECT_EQ(loop.nextDueTime(), 1042);  // one period after it started playing
   loop.advanceTo(1041);
   EXPECT_EQ(v.state(), 1);
   loop.advanceTo(2000);  // frames at 1042, 1083, 1125, ... 2000: 24 in a second, no drift
   EXPECT_EQ(v.state(), 24 % 2 + 1);
-  EXPECT_EQ(redraws, 24);
+  EXPECT_EQ(changes() - built, 24u);
 
   v.hold();
+  const uint64_t held = changes();
   loop.advanceTo(3000);
-  EXPECT_EQ(redraws, 24);
+  EXPECT_EQ(changes(), held);
   EXPECT_EQ(loop.nextDueTime(), std::nullopt);
 
   // Something that starts playing inside an event gets its first tick a period later.
@@ -177,7 +179,7 @@ TEST_F(Loop, ALoopThatNeverChangesIsLookedAheadOnlySoFar) {
 
 // Views that loop through their looks alone come back to where they were after whole loops, so a
 // long advance passes over those: what timers see and where the views end are the same as when
-// every tick runs (a script on the view makes it run every tick), the redraws far fewer.
+// every tick runs (a script on the view makes it run every tick), the changes they make far fewer.
 TEST(LoopSkipping, AnHourOfLoopsEndsAsWhenEveryTickRuns) {
   LibraryBuilder b;
   const SymbolIndex dot = b.box("dot", 2, 2);
@@ -191,7 +193,7 @@ TEST(LoopSkipping, AnHourOfLoopsEndsAsWhenEveryTickRuns) {
   const LibraryPtr lib = b.done();
   struct Run {
     std::vector<std::string> seen;
-    int redraws = 0;
+    uint64_t changes = 0;  // what the ticks that ran changed
     int scripts = 0;
     std::string end;
   };
@@ -200,7 +202,6 @@ TEST(LoopSkipping, AnHourOfLoopsEndsAsWhenEveryTickRuns) {
     Stage stage;
     EventLoop loop(stage);
     if (scripted) bind(stage, "two", [&](ViewRef, int) { ++r.scripts; });
-    loop.setRedrawHook([&] { ++r.redraws; });
     ViewRef a = stage.instantiate(lib, three, stage.root());
     ViewRef c = stage.instantiate(lib, two, stage.root());
     // 40 s is 960 ticks at 24 a second: a tick falls due with each timer tick, and comes after it.
@@ -209,11 +210,13 @@ TEST(LoopSkipping, AnHourOfLoopsEndsAsWhenEveryTickRuns) {
                        std::to_string(c.state()));
     });
     loop.startTimer(timer);
+    const uint64_t start = stage.revision();
     loop.advanceTo(10'000);
     loop.advanceTo(3'600'000 + 10'000 + 17);
     r.end = std::to_string(a.state()) + "," + std::to_string(c.state()) + " at " +
             std::to_string(loop.now()) + ", next " +
             std::to_string(loop.nextDueTime().value_or(-1));
+    r.changes = stage.revision() - start;
     return r;
   };
   const Run skipping = run(false), everyTick = run(true);
@@ -221,13 +224,11 @@ TEST(LoopSkipping, AnHourOfLoopsEndsAsWhenEveryTickRuns) {
   EXPECT_EQ(skipping.end, everyTick.end);
   EXPECT_EQ(skipping.seen.size(), 90u);
   EXPECT_GT(everyTick.scripts, 86'000);
-  EXPECT_GT(everyTick.redraws, 86'000);
-  EXPECT_LT(skipping.redraws, 90 * 300);
+  EXPECT_GT(everyTick.changes, 86'000u);
+  EXPECT_LT(skipping.changes, 90u * 300);
 }
 
-TEST_F(Loop, InputIsOneEventEachAndRedrawsOnlyWhatChanged) {
-  int redraws = 0;
-  loop.setRedrawHook([&] { ++redraws; });
+TEST_F(Loop, InputIsOneEventEachAndAStepSeesOnlyWhatChanged) {
   std::vector<int> keys;
   loop.setKeyHandler([&](int code) {
     keys.push_back(code);
@@ -238,12 +239,12 @@ TEST_F(Loop, InputIsOneEventEachAndRedrawsOnlyWhatChanged) {
   box.on(events::kPress, {"move", [&] { box.setX(box.x() + 1); }});
 
   loop.keyDown(65);
-  EXPECT_EQ(redraws, 1);  // the instantiation before it showed
+  EXPECT_TRUE(loop.step(0).changed);  // the instantiation before it
   loop.pointerDown({5, 5});
-  EXPECT_EQ(redraws, 2);
+  EXPECT_TRUE(loop.step(0).changed);
   loop.pointerUp({5, 5});
   loop.pointerMove({50, 50});
-  EXPECT_EQ(redraws, 2);
+  EXPECT_FALSE(loop.step(0).changed);
   EXPECT_FALSE(loop.quitRequested());
   loop.keyDown(keys::kMenu);
   EXPECT_EQ(keys, (std::vector<int>{65, keys::kMenu}));
@@ -253,6 +254,28 @@ TEST_F(Loop, InputIsOneEventEachAndRedrawsOnlyWhatChanged) {
   loop.advanceTo(500);
   loop.advanceTo(100);  // time never goes back
   EXPECT_EQ(loop.now(), 500);
+}
+
+// A step reports each change once, whether an event made it, input between steps or a change made
+// outside any event; the time never goes back.
+TEST_F(Loop, AStepSaysWhatChangedSinceTheLastOne) {
+  EXPECT_TRUE(loop.step(0).changed);  // the first step draws what there is
+  EXPECT_FALSE(loop.step(0).changed);
+  ViewRef box = stage.instantiate(lib, twoStates, stage.root());
+  Step s = loop.step(10);
+  EXPECT_TRUE(s.changed);
+  EXPECT_EQ(s.nextChangeDue, loop.nextChangeDueTime());
+  EXPECT_EQ(s.nextChangeDue, 42);  // it plays from its creation at 0: a tick one period later
+  box.hold();
+  box.on(events::kPress, {"move", [&] { box.setX(box.x() + 1); }});
+  EXPECT_EQ(loop.step(20).nextChangeDue, std::nullopt);  // held: nothing is due
+  loop.pointerDown({5, 5});
+  loop.pointerUp({5, 5});
+  s = loop.step(5);
+  EXPECT_TRUE(s.changed);
+  EXPECT_EQ(loop.now(), 20);
+  EXPECT_FALSE(loop.step(30).changed);
+  EXPECT_EQ(box.x(), 1);
 }
 
 TEST_F(Loop, ErrorsInCallbacksGoToTheSinkAndTheLoopGoesOn) {

@@ -2,10 +2,6 @@
 // for every game test in this program: the runtime reported no diagnostic that the test did not
 // expect (a refused command or a failed lookup is a fault of the game or of its package).
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -209,59 +205,6 @@ TEST(PlayDriver, SaysWhyTheContentDidNotLoad) {
   play::Session scene(options);
   EXPECT_THAT(scene.run("get scenario"),
               ElementsAre(::testing::HasSubstr("the root class is 'StageRoot', not 'hulk'")));
-}
-
-// A private folder survives only its own process: a later session removes one left by a
-// process that is gone.
-TEST(PlayDriver, RemovesPrivateFoldersOfEndedProcesses) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
-  ASSERT_GT(child, 0);
-  ::waitpid(child, nullptr, 0);
-  const std::filesystem::path stale =
-      std::filesystem::temp_directory_path() / ("dressup-play-" + std::to_string(child) + "-1");
-  std::filesystem::create_directories(stale);
-  std::ofstream(stale / "Appli.pak") << "x";
-  play::SessionOptions options;
-  options.content = std::filesystem::path(appliPak()).parent_path() / "scene.pak";
-  {
-    play::Session session(options);
-    EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_TRUE(std::filesystem::exists(session.privateFolder()));
-  }
-}
-
-// SIGINT and SIGTERM end `play` as they would, without leaving its private folder behind.
-TEST(PlayDriver, RemovesItsPrivateFolderOnASignal) {
-  for (int signal : {SIGTERM, SIGINT}) {
-    int input[2];
-    ASSERT_EQ(::pipe(input), 0);
-    const std::string scene = std::filesystem::path(appliPak()).parent_path() / "scene.pak";
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::dup2(input[0], STDIN_FILENO);
-      ::close(input[1]);
-      ::execl(DRESSUP_TEST_PLAY, "play", "--content", scene.c_str(), nullptr);
-      ::_exit(127);
-    }
-    ::close(input[0]);
-    const std::string prefix = "dressup-play-" + std::to_string(child) + "-";
-    auto folders = [&] {
-      int n = 0;
-      for (const auto& e :
-           std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-        n += e.path().filename().string().starts_with(prefix);
-      return n;
-    };
-    for (int i = 0; i < 2000 && folders() == 0; ++i) ::usleep(5000);
-    ASSERT_EQ(folders(), 1);
-    ::kill(child, signal);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(input[1]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
-    EXPECT_EQ(folders(), 0);
-  }
 }
 
 }  // namespace

@@ -115,6 +115,30 @@ TEST(PlayProgram, RefusesBadOptions) {
   EXPECT_TRUE(runPlay("--probe maybe", "app\n").empty());
 }
 
+// Help goes to standard output with status 0; a mistake says what it was, with status 2.
+TEST(PlayProgram, HelpAndMistakesEndWithTheirStatus) {
+  struct Case {
+    const char* options;
+    int status;
+    const char* says;
+  };
+  for (const Case& c : {Case{"--help", 0, "--content"}, Case{"--bogus", 2, "--bogus"},
+                        Case{"--screen", 2, "--screen"}, Case{"stray", 2, "stray"},
+                        Case{"--host moon", 2, "--host takes standalone or browser"}}) {
+    const std::string command =
+        std::string(DRESSUP_TEST_PLAY) + " " + c.options + " </dev/null 2>&1; echo status=$?";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_TRUE(out);
+    std::string text;
+    char buffer[4096];
+    while (fgets(buffer, sizeof buffer, out)) text += buffer;
+    pclose(out);
+    EXPECT_NE(text.find("status=" + std::to_string(c.status) + "\n"), std::string::npos)
+        << c.options << ": " << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << c.options << ": " << text;
+  }
+}
+
 // A shot is written whole or not at all: a FIFO or a device is refused at once, and a `play`
 // killed while it writes leaves the earlier shot as it was.
 TEST(PlayProgram, ShotsAreWholeOrNothing) {

@@ -2,7 +2,10 @@
 #include <fstream>
 
 #include "engine/display/loop.h"
+#include "engine/platform/headless/headless.h"
+#include "shell/host.h"
 #include "shell/main.h"
+#include "tests/content/fixture.h"
 #include "tests/game/game_test.h"
 
 namespace dressup::testing {
@@ -39,8 +42,6 @@ TEST_F(GameTest, ShellSetsUpTheScreenAndTheBannerOnce) {
   start();
   const auto& app = session().platform().app;
   EXPECT_TRUE(app.fullScreen());
-  EXPECT_TRUE(app.alignedTopLeft());
-  EXPECT_TRUE(app.scalingDisabled());
   EXPECT_THAT(run("ads"),
               ElementsAre("0 setup " TEST_BANNER_ID, "0 banner adaptive_smart center top"));
 }
@@ -99,6 +100,56 @@ TEST(ShellWithoutContent, BannerInterstitialsAndMenuKeyGoOn) {
     session.run("key menu");
     EXPECT_EQ(session.run("app"), std::vector<std::string>{"app quit"});
   }
+}
+
+// A wrapper as the shell wants it, whose scene bytes are no package.
+std::filesystem::path wrapperOfDamagedScene() {
+  pkg::PackageT package = content::fixture::scenePackage();
+  package.root_class = "hulk";
+  package.symbols[0]->class_name = "hulk";
+  const std::filesystem::path file = tempPath("damaged-scene.pak");
+  const std::vector<uint8_t> bytes = content::fixture::pack(package);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return file;
+}
+
+// The game tells the player nothing, but the program that started it learns why, once, as a
+// later event: whether the file, the package or the scene inside it failed.
+TEST(ShellLoadFailure, TheHostIsToldWhyOnce) {
+  const std::filesystem::path corrupt = tempPath("corrupt.pak");
+  std::ofstream(corrupt) << "not a package";
+  const std::filesystem::path damagedScene = wrapperOfDamagedScene();
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {"/nonexistent/Appli.pak", "/nonexistent/Appli.pak: No such file or directory"},
+      {corrupt, corrupt.string() + ": the package is damaged"},
+      {damagedScene, "the package is damaged"},
+      {std::filesystem::path(appliPak()).parent_path() / "scene.pak",
+       "Appli.pak's contract:1: the root class is 'StageRoot', not 'hulk'"}};
+  for (const auto& [file, reason] : cases) {
+    platform::headless::Platform platform;
+    platform::Services services = platform.services();
+    display::Stage stage;
+    display::EventLoop loop(stage);
+    std::vector<std::string> told;
+    const auto main = shell::startGame(
+        loop, services,
+        {.package = file, .onLoadFailed = [&](const std::string& why) { told.push_back(why); }});
+    EXPECT_TRUE(told.empty());
+    for (int i = 0; i < 3; ++i) loop.step(loop.now());
+    ASSERT_EQ(told.size(), 1u) << file;
+    EXPECT_THAT(told[0], ::testing::HasSubstr(reason));
+    EXPECT_EQ(main->loadFailure(), told[0]);
+    EXPECT_EQ(main->gameLoaded(), file == damagedScene);  // the wrapper loaded, its scene not
+  }
+  std::filesystem::remove(corrupt);
+  std::filesystem::remove(damagedScene);
+}
+
+TEST_F(GameTest, ALoadedGameHasNoFailure) {
+  start();
+  EXPECT_EQ(session().main().loadFailure(), std::nullopt);
 }
 
 TEST_F(GameTest, OnlyTheMenuKeyQuits) {

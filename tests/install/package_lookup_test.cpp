@@ -1,4 +1,4 @@
-#include "engine/platform/sdl/package_lookup.h"
+#include "engine/platform/files/package_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using dressup::platform::sdl::findPackage;
+using dressup::platform::findPackage;
 
 // A scratch tree per test:
 //   ROOT/bin/          the program's folder

@@ -8,7 +8,7 @@
 #include "engine/content/checksum.h"
 #include "engine/content/loader.h"
 #include "engine/content/package_generated.h"
-#include "engine/platform/web/sound_files.h"
+#include "engine/content/sound_files.h"
 #include "tools/pack/package_writer.h"
 #include "tools/pack/packer.h"
 
@@ -78,7 +78,7 @@ SoundsApart takeSoundsApart(std::span<const uint8_t> wrapperFile) {
   std::set<std::string> names;
   std::vector<ApartSound> sounds;
   for (auto& sound : unpacked.sounds) {
-    if (std::string why = platform::web::soundNameProblem(sound->name); !why.empty()) {
+    if (std::string why = content::soundNameProblem(sound->name); !why.empty()) {
       result.error = why;
       return result;
     }
@@ -122,7 +122,7 @@ bool writeSoundsApart(const fs::path& in, const fs::path& out, const fs::path& s
     return false;
   }
   for (const ApartSound& sound : apart.sounds) {
-    if (!writeOutputFile(soundDir / platform::web::soundFileName(sound.name), sound.encoded, error))
+    if (!writeOutputFile(soundDir / content::soundFileName(sound.name), sound.encoded, error))
       return false;
   }
   return writeOutputFile(out, apart.package, error);

@@ -5,11 +5,8 @@
 // it; tests and the render tool use it directly.
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,28 +14,13 @@
 #include "engine/display/loop.h"
 #include "engine/display/stage.h"
 #include "engine/platform/headless/headless.h"
+#include "tools/play/options.h"
 
 namespace dressup::shell {
 class Main;
 }
 
 namespace dressup::play {
-
-struct SessionOptions {
-  // The content file the shell loads as Appli.pak; empty: Appli.pak in `installFolder`.
-  std::filesystem::path content;
-  std::filesystem::path installFolder;
-  platform::ScreenSize screen{800, 664};
-  platform::HostKind host = platform::HostKind::Standalone;
-  platform::ProbeResult probe;  // Opened unless told otherwise
-  std::vector<double> random;
-  bool audioDevice = true;  // false: no channel opens, as on a machine without sound
-};
-
-// Parses the command-line options (--content, --screen, --host, --probe, --random). On a bad
-// option returns nullopt with the reason in `error`.
-std::optional<SessionOptions> parseOptions(std::span<const std::string_view> args,
-                                           std::string& error);
 
 class Session {
  public:
@@ -62,10 +44,6 @@ class Session {
   const std::vector<std::string>& diagnostics() const { return diagnostics_; }
   // Every session's diagnostics in this process, until a test that expects some clears them.
   static std::vector<std::string>& unexpectedDiagnostics();
-  // Why the content did not load (the loader's reason), or empty.
-  const std::string& loadFailure() const { return loadFailure_; }
-  // The folder holding the link to a content file not named Appli.pak, or empty.
-  const std::filesystem::path& privateFolder() const { return privateFolder_; }
   // One advance covers at most a day of virtual time: a view that plays costs a display tick per
   // frame, however long the stretch.
   static constexpr int64_t kMaxAdvanceMs = 86'400'000;
@@ -79,9 +57,10 @@ class Session {
   display::Point toGame(display::Point screen) const;
   // A point in screen pixels where `view` or one of its descendants takes the pointer.
   std::optional<display::Point> pointOn(display::ViewRef view) const;
+  // Why the game scene is not there, for a command's error: the load's reason on one line.
+  std::string notLoaded() const;
 
  private:
-  struct Commands;
   struct Quiet;
   mutable int quiet_ = 0;
   SessionOptions options_;
@@ -90,10 +69,16 @@ class Session {
   std::unique_ptr<display::EventLoop> loop_;
   std::unique_ptr<platform::Services> services_;
   std::unique_ptr<shell::Main> main_;
-  std::filesystem::path privateFolder_;  // when the content file is not called Appli.pak
   std::vector<std::string> diagnostics_;
-  std::string loadFailure_;
-  std::function<void(std::string_view)> previousLoadSink_;
 };
+
+// The hit on a point of `view`'s look went to `target`: the view itself or something inside it,
+// or an ancestor that takes the view's hits (the view is no target, or an ancestor's children are
+// not).
+bool hitBelongsTo(display::ViewRef target, display::ViewRef view);
+
+// Runs one command line's words on the session, adding what it prints to `out`.
+void runCommand(Session& session, const std::vector<std::string_view>& words,
+                std::vector<std::string>& out);
 
 }  // namespace dressup::play

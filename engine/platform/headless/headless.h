@@ -39,8 +39,6 @@ std::string formatNumber(double value);
 class HeadlessApplication : public Application {
  public:
   void enterInteractiveFullScreen() override { fullScreen_ = true; }
-  void alignTopLeft() override { topLeft_ = true; }
-  void disableStageScaling() override { scalingOff_ = true; }
   ScreenSize stageSize() const override { return size_; }
   std::filesystem::path installFolder() const override { return installFolder_; }
   void quit() override { quitting_ = true; }
@@ -49,13 +47,11 @@ class HeadlessApplication : public Application {
   void setStageSize(ScreenSize size) { size_ = size; }
   void setInstallFolder(std::filesystem::path folder) { installFolder_ = std::move(folder); }
   bool fullScreen() const { return fullScreen_; }
-  bool alignedTopLeft() const { return topLeft_; }
-  bool scalingDisabled() const { return scalingOff_; }
 
  private:
-  ScreenSize size_{800, 664};
+  ScreenSize size_;  // none until the session sets it
   std::filesystem::path installFolder_;
-  bool fullScreen_ = false, topLeft_ = false, scalingOff_ = false, quitting_ = false;
+  bool fullScreen_ = false, quitting_ = false;
 };
 
 // "T play SOUND pos=P loops=N", "T volume V".

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/platform/jpeg/jpeg_encoder.h"
+#include "engine/platform/sdl/desktop_parts.h"
 #include "engine/platform/sdl/desktop_services.h"
 #include "engine/platform/sdl/input_translator.h"
 #include "engine/platform/sdl/mixer_audio.h"
@@ -65,17 +66,38 @@ std::string whyNoDisplay(std::string_view driver) {
 // is the window manager's to grant, and with none (a kiosk, a bare X server) or one that ignores
 // the request, the window keeps the size it was created with. A window of a given size is
 // centred, but never placed off the screen's top-left corner.
-SDL_Rect windowPlace(const std::optional<ScreenSize>& size) {
+SDL_Rect windowPlace(const std::optional<ScreenSize>& size, ScreenSize fallback) {
   SDL_Rect screen{};
   const bool known = SDL_GetDisplayBounds(0, &screen) == 0;
   if (!size) {
     if (known) return screen;
-    return {SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 800, 664};
+    return {SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, std::max(1, fallback.width),
+            std::max(1, fallback.height)};
   }
   const int w = std::max(1, size->width), h = std::max(1, size->height);
   if (!known) return {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h};
   return {screen.x + std::max(0, (screen.w - w) / 2), screen.y + std::max(0, (screen.h - h) / 2), w,
           h};
+}
+
+void setHints() {
+  // A full-screen window that loses focus to the save dialog stays on screen.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The click that gives the window focus is a click in the game as well.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+}
+
+// The program's own folder, as SDL finds it.
+std::filesystem::path basePath() {
+  std::filesystem::path folder = ".";
+  if (char* base = SDL_GetBasePath()) {
+    folder = base;
+    SDL_free(base);
+  }
+  return folder;
 }
 
 }  // namespace
@@ -92,10 +114,6 @@ struct Desktop::Impl {
         SDL_SetWindowFullscreen(d_.window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
       }
     }
-    // Frames are always drawn from the window's top-left corner, one stage pixel on one
-    // drawable pixel: there is nothing to align and nothing to switch off.
-    void alignTopLeft() override {}
-    void disableStageScaling() override {}
     ScreenSize stageSize() const override { return d_.pixelSize(); }
     std::filesystem::path installFolder() const override { return d_.installFolder; }
     void quit() override { quitting_ = true; }
@@ -114,8 +132,7 @@ struct Desktop::Impl {
   std::unique_ptr<NoticeBox> notice;  // before SDL goes: its closing is a quit event
 #endif
   std::unique_ptr<ScreenPresenter> presenter;
-  CursorHandle handCursor;
-  bool handShown = false;
+  PointerCursor cursor;
 
   std::filesystem::path installFolder;
   bool windowed = false;
@@ -133,16 +150,13 @@ struct Desktop::Impl {
   std::unique_ptr<InputTranslator> input;
 
   std::function<void()> presentHook;
-  std::function<bool(TimeMs)> idleWork;
-  bool idleWorkLeft = false;
+  IdleWork idle;
   Script* script = nullptr;
-  Uint64 startTicks = 0;
-  TimeMs virtualNow = 0;
+  RunClock clock;
   bool running = false;  // between begin() and end() of a run
 
   bool windowClosed = false;
-  bool drawPending = true;
-  uint64_t drawnRevision = 0;
+  bool drawPending = true;  // what shows changed since the last frame was shown
 
   explicit Impl(bool placeholderAds) : ads(placeholderAds) {}
 
@@ -151,17 +165,29 @@ struct Desktop::Impl {
   }
 
   TimeMs now() const {
-    if (script) return virtualNow;
-    return static_cast<TimeMs>(SDL_GetTicks64() - startTicks);
+    return clock.now();
   }
 
   bool done(const display::EventLoop& loop) const {
     return windowClosed || app.quitting() || loop.quitRequested();
   }
 
+  // One step of the loop; a change is drawn at the next frame and may change what to warm.
+  void step(display::EventLoop& loop) {
+    if (loop.step(now()).changed) {
+      drawPending = true;
+      idle.lookAgain();
+    }
+  }
+
+  void takeArrivedInput(display::EventLoop& loop) {
+    SDL_Event e;
+    while (!done(loop) && SDL_PollEvent(&e)) handle(e, loop);
+  }
+
   void handle(const SDL_Event& e, display::EventLoop& loop) {
     // Timers and ticks due before this input come first.
-    loop.advanceTo(std::max(now(), loop.now()));
+    step(loop);
     const InputTranslator::Outcome out = input->handle(e, loop);
     windowClosed = windowClosed || out.closed;
     if (out.windowResized) {
@@ -170,23 +196,18 @@ struct Desktop::Impl {
       presenter->windowChanged();
     }
     // Input may have changed what the next screen is; look again when idle.
-    idleWorkLeft = true;
+    idle.lookAgain();
   }
 
   void drawAndPresent(display::Stage& stage, render::Renderer& r) {
-    const bool draw = drawPending || stage.revision() != drawnRevision;
-    const ScreenPresenter::Outcome out = presenter->update(stage, r, draw, ads.showing());
+    const ScreenPresenter::Outcome out = presenter->update(stage, r, drawPending, ads.showing());
     if (out == ScreenPresenter::Outcome::NoFrame) return;  // drawn once there are pixels
     drawPending = false;
-    drawnRevision = stage.revision();
     if (out == ScreenPresenter::Outcome::Shown && presentHook) presentHook();
   }
 
   void showCursor(const display::Stage& stage) {
-    const bool hand = handCursor && stage.handCursorUnderPointer() && !ads.showing().interstitial;
-    if (hand == handShown) return;
-    handShown = hand;
-    SDL_SetCursor(hand ? handCursor.get() : SDL_GetDefaultCursor());
+    cursor.show(stage.handCursorUnderPointer() && !ads.showing().interstitial);
   }
 
   // How long the loop may sleep: until the next due event that may change what shows (ticks that
@@ -204,103 +225,78 @@ struct Desktop::Impl {
     return wait;
   }
 
-  // Idle work runs in slices while nothing is due for a while, so that input and ticks wait for
-  // one slice at most.
-  static constexpr TimeMs kIdleSliceMs = 4;
-  static constexpr int kIdleBeforeDueMs = 2 * kIdleSliceMs;
-
-  bool runIdleSlice(int waitMs) {
-    if (!idleWork || !idleWorkLeft) return false;
-    if (waitMs >= 0 && waitMs < kIdleBeforeDueMs) return false;
-    idleWorkLeft = idleWork(kIdleSliceMs);
-    return true;
-  }
-
   void begin(display::EventLoop& loop) {
-    loop.setRedrawHook([this] {
-      drawPending = true;
-      idleWorkLeft = true;
-    });
-    startTicks = SDL_GetTicks64() - static_cast<Uint64>(std::max<TimeMs>(0, loop.now()));
-    virtualNow = loop.now();
+    clock.begin(loop.now(), script != nullptr);
     running = true;
   }
 
-  void end(display::EventLoop& loop) {
-    loop.setRedrawHook({});
+  void end() {
     input->stopCapture();
     running = false;
   }
 
-  bool step(display::EventLoop& loop, render::Renderer& r) {
-    if (!running) begin(loop);
+  // What every run does between its waits: the events due by now, the input that has arrived
+  // (when `takeInput`), the script's turn in virtual time, then a frame if anything changed.
+  // False when the run is over.
+  bool turn(display::EventLoop& loop, render::Renderer& r, bool takeInput,
+            std::optional<TimeMs>& scriptDue) {
     if (dialogs) dialogs->poll();
-    loop.advanceTo(std::max(now(), loop.now()));
-    SDL_Event e;
-    while (!done(loop) && SDL_PollEvent(&e)) handle(e, loop);
-    if (done(loop)) {
-      end(loop);
-      return false;
+    step(loop);
+    if (takeInput) {
+      takeArrivedInput(loop);
+      step(loop);
     }
+    if (script && scriptDue && *scriptDue <= now()) {
+      scriptDue = script->act(loop, now());
+      if (!scriptDue) return false;
+      step(loop);
+    }
+    if (done(loop)) return false;
     drawAndPresent(loop.stage(), r);
     showCursor(loop.stage());
     return true;
   }
 
+  bool step(display::EventLoop& loop, render::Renderer& r) {
+    if (!running) begin(loop);
+    std::optional<TimeMs> noScript;
+    if (turn(loop, r, true, noScript)) return true;
+    end();
+    return false;
+  }
+
   int run(display::EventLoop& loop, render::Renderer& r) {
     begin(loop);
-    std::optional<TimeMs> scriptDue = script ? std::optional<TimeMs>(virtualNow) : std::nullopt;
-    SDL_Event e;
-    while (true) {
-      if (dialogs) dialogs->poll();
-      loop.advanceTo(std::max(now(), loop.now()));
-      if (script && scriptDue && *scriptDue <= now()) {
-        scriptDue = script->act(loop, now());
-        if (!scriptDue) break;
-      }
-      if (done(loop)) break;
-      drawAndPresent(loop.stage(), r);
-      showCursor(loop.stage());
-
+    std::optional<TimeMs> scriptDue = script ? std::optional<TimeMs>(now()) : std::nullopt;
+    while (turn(loop, r, false, scriptDue)) {
       if (script) {
         // Virtual time: take what input there is, use the idle time, then jump to the next
         // thing due.
-        while (SDL_PollEvent(&e) && !done(loop)) handle(e, loop);
+        takeArrivedInput(loop);
         std::optional<TimeMs> next = loop.nextDueTime();
         if (!next || *scriptDue < *next) next = scriptDue;
-        if (runIdleSlice(static_cast<int>(std::min<TimeMs>(*next - now(), 1 << 30)))) continue;
-        virtualNow = std::max(virtualNow, *next);
+        if (idle.runSlice(static_cast<int>(std::min<TimeMs>(*next - now(), 1 << 30)))) continue;
+        clock.jumpTo(*next);
         continue;
       }
       const int wait = waitMs(loop);
-      if (runIdleSlice(wait)) {
-        if (SDL_PollEvent(&e)) {
-          do {
-            handle(e, loop);
-          } while (!done(loop) && SDL_PollEvent(&e));
-        }
+      if (idle.runSlice(wait)) {
+        takeArrivedInput(loop);
         continue;
       }
+      SDL_Event e;
       if (SDL_WaitEventTimeout(&e, wait)) {
-        do {
-          handle(e, loop);
-        } while (!done(loop) && SDL_PollEvent(&e));
+        handle(e, loop);
+        takeArrivedInput(loop);
       }
     }
-    end(loop);
+    end();
     return 0;
   }
 };
 
 std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::string& error) {
-  // A full-screen window that loses focus to the save dialog stays on screen.
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // The click that gives the window focus is a click in the game as well.
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
-  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-
+  setHints();
   if (!options.saveDialogs && !options.desktopSaveDialogs) {
     error = "no save dialogs given";
     return nullptr;
@@ -328,7 +324,7 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
   impl->hostDialogs = options.saveDialogs;
   impl->dialogs = options.desktopSaveDialogs;
   impl->hostServices = options.host;
-  const SDL_Rect place = windowPlace(options.windowSize);
+  const SDL_Rect place = windowPlace(options.windowSize, options.fallbackScreen);
   impl->window.reset(SDL_CreateWindow(
       options.title.c_str(), place.x, place.y, place.w, place.h,
       (impl->windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) | SDL_WINDOW_ALLOW_HIGHDPI));
@@ -345,17 +341,9 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
                                                   [&d] { return d.pixelSize(); });
   SDL_StopTextInput();  // keys only; no input method
   impl->audio = std::make_unique<MixerAudio>();
-  impl->handCursor.reset(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND));  // null where none
+  impl->cursor.open();
 
-  impl->installFolder = options.installFolder;
-  if (impl->installFolder.empty()) {
-    if (char* base = SDL_GetBasePath()) {
-      impl->installFolder = base;
-      SDL_free(base);
-    } else {
-      impl->installFolder = ".";
-    }
-  }
+  impl->installFolder = options.installFolder.empty() ? basePath() : options.installFolder;
   return std::unique_ptr<Desktop>(new Desktop(std::move(impl)));
 }
 
@@ -401,16 +389,15 @@ bool Desktop::showNotice(std::string title, std::string text) {
 }
 
 void Desktop::setIdleWork(std::function<bool(display::TimeMs)> work) {
-  impl_->idleWork = std::move(work);
-  impl_->idleWorkLeft = true;
+  impl_->idle.set(std::move(work));
 }
 
 bool Desktop::runIdleSlice(int waitMs) {
-  return impl_->runIdleSlice(waitMs);
+  return impl_->idle.runSlice(waitMs);
 }
 
 bool Desktop::idleWorkLeft() const {
-  return impl_->idleWork && impl_->idleWorkLeft;
+  return impl_->idle.left();
 }
 
 }  // namespace dressup::platform::sdl

@@ -27,6 +27,8 @@ struct DesktopOptions {
   // A window of this size in window units, at the display's pixel density, instead of full
   // screen: for a host that gives the game an area of its own (a page in a browser).
   std::optional<ScreenSize> windowSize;
+  // The full-screen window's size where the display cannot tell its own: the game's screen.
+  ScreenSize fallbackScreen{1, 1};
   // The desktop program's save dialogs; they outlive the Desktop.
   PolledSaveDialogs* desktopSaveDialogs = nullptr;
   // Services that such a host gives instead of the desktop's own.

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "engine/platform/web/sound_files.h"
+#include "engine/content/sound_files.h"
 
 // browser_library.js
 extern "C" {
@@ -77,7 +77,7 @@ const std::vector<uint8_t>* ArrivingSoundsAudio::arrived(const std::string& name
   gone = unavailable_.contains(name);
   if (gone) return nullptr;
   // The name becomes part of a file's address on the page.
-  if (const std::string why = soundNameProblem(name); !why.empty()) {
+  if (const std::string why = content::soundNameProblem(name); !why.empty()) {
     std::fprintf(stderr, "dressup: %s; the game goes on without it\n", why.c_str());
     unavailable_.insert(name);
     gone = true;

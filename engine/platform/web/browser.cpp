@@ -135,9 +135,9 @@ ProbeResult BrowserHost::openPage(std::string_view url) {
   return {ProbeResult::Outcome::Opened, ""};
 }
 
-ScreenSize fitCanvasToPage() {
+ScreenSize fitCanvasToPage(ScreenSize fallback) {
   int width = 0, height = 0;
-  if (!dressup_fit_canvas(&width, &height)) return {800, 664};
+  if (!dressup_fit_canvas(&width, &height)) return fallback;
   return {std::max(1, width), std::max(1, height)};
 }
 

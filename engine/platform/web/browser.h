@@ -41,8 +41,9 @@ class BrowserHost final : public Host {
 // Sizes the canvas to the page and returns the page's size in CSS pixels, the window size to open.
 // The canvas gets as many pixels as whole device pixels fit, and a CSS size of exactly those
 // pixels, so that one canvas pixel is one device pixel. When the page changes size later, the
-// canvas is scaled whole to fit it, aspect kept and centred; the game is not refitted.
-ScreenSize fitCanvasToPage();
+// canvas is scaled whole to fit it, aspect kept and centred; the game is not refitted. Where the
+// page cannot be measured, `fallback`.
+ScreenSize fitCanvasToPage(ScreenSize fallback);
 
 // Browsers start sound only after a gesture, and the end of a touch counts as one, not its
 // start: resumes the sound at each gesture until it plays. Also suspends the sound while the page

@@ -1,13 +1,12 @@
 #pragma once
 
-// The browser fetches each of a package's sounds as a file of its own, named after the sound.
-// The packer writes those files and the browser backend reads them, so both take the rule from
-// here. No emscripten in this header: the packer includes it natively.
+// A package may carry its sounds apart, each as a file of its own named after the sound: the
+// packer writes those files and the browser fetches them, so both take the rule from here.
 
 #include <string>
 #include <string_view>
 
-namespace dressup::platform::web {
+namespace dressup::content {
 
 inline constexpr std::string_view kSoundFileExtension = ".ogg";
 inline constexpr size_t kMaxSoundNameLength = 100;
@@ -43,4 +42,4 @@ inline std::string soundFileName(std::string_view name) {
   return std::string(name) + std::string(kSoundFileExtension);
 }
 
-}  // namespace dressup::platform::web
+}  // namespace dressup::content

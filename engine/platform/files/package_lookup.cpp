@@ -1,10 +1,8 @@
-#include "engine/platform/sdl/package_lookup.h"
-
-#include <SDL.h>
+#include "engine/platform/files/package_lookup.h"
 
 #include <algorithm>
 
-namespace dressup::platform::sdl {
+namespace dressup::platform {
 
 namespace fs = std::filesystem;
 
@@ -36,12 +34,10 @@ PackageSearch findPackage(std::string_view fileName, const fs::path& programFold
 }
 
 fs::path programFolder() {
-  fs::path folder = ".";
-  if (char* base = SDL_GetBasePath()) {
-    folder = base;
-    SDL_free(base);
-  }
-  return folder;
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error || !self.has_parent_path()) return ".";
+  return self.parent_path();
 }
 
-}  // namespace dressup::platform::sdl
+}  // namespace dressup::platform

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dressup::platform::sdl {
+namespace dressup::platform {
 
 struct PackageSearch {
   std::filesystem::path folder;              // where the package lies; empty: not found
@@ -32,4 +32,4 @@ PackageSearch findPackage(std::string_view fileName, const std::filesystem::path
 // The folder of the running program, symbolic links resolved; "." when the system cannot say.
 std::filesystem::path programFolder();
 
-}  // namespace dressup::platform::sdl
+}  // namespace dressup::platform
