@@ -1,6 +1,6 @@
 #include "app/desktop_game.h"
 
-#include "app/next_views.h"
+#include "game/next_views.h"
 #include "app/renderer_options.h"
 
 #include <cstdio>
@@ -55,7 +55,7 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
   // other views move (a drag), the last one still holds and is not worked out again.
   desktop->setIdleWork([&](display::TimeMs sliceMs) {
     if (renderer.warmingHolds(stage)) return false;
-    return renderer.warm(nextViews(stage), static_cast<double>(sliceMs));
+    return renderer.warm(game::nextViews(stage), static_cast<double>(sliceMs));
   });
   if (hooks.afterPresent) desktop->setPresentHook([&] { hooks.afterPresent(stage, services); });
   const int status = desktop->run(loop, renderer, hooks.script);

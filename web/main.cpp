@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/next_views.h"
+#include "game/next_views.h"
 #include "engine/display/loop.h"
 #include "engine/platform/sdl/desktop.h"
 #include "engine/platform/web/arriving_sounds.h"
@@ -94,7 +94,7 @@ Warming warming;
 
 void warmBetweenEvents() {
   page->desktop->setIdleWork([](display::TimeMs sliceMs) {
-    return page->renderer->warm(app::nextViews(page->stage), static_cast<double>(sliceMs));
+    return page->renderer->warm(game::nextViews(page->stage), static_cast<double>(sliceMs));
   });
 }
 
