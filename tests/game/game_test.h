@@ -126,12 +126,25 @@ inline std::string differences(const DollLook& actual, const DollLook& expected)
   return out;
 }
 
+// The diagnostics of every watched session in this test program, until a test that expects some
+// clears them; what is left after a test fails it.
+inline std::vector<std::string>& unexpectedDiagnostics() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// Options whose session's diagnostics count as unexpected unless a test claims them.
+inline play::SessionOptions watched(play::SessionOptions options = {}) {
+  options.onDiagnostic = [](std::string_view line) { unexpectedDiagnostics().emplace_back(line); };
+  return options;
+}
+
 class GameTest : public ::testing::Test {
  protected:
   // A session on the real package; tests that need other options set them first.
   void start(play::SessionOptions options = {}) {
     if (options.content.empty()) options.content = appliPak();
-    session_ = std::make_unique<play::Session>(std::move(options));
+    session_ = std::make_unique<play::Session>(watched(std::move(options)));
     ASSERT_TRUE(session_->sceneRoot()) << "the game scene did not load from " << appliPak();
   }
   // Start-up, then the play button: the dressing screen.

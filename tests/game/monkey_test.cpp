@@ -24,7 +24,7 @@ std::vector<std::string> unclaimed;
 
 class DiagnosticsListener : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo& test) override {
-    auto& lines = play::Session::unexpectedDiagnostics();
+    auto& lines = unexpectedDiagnostics();
     for (const std::string& line : lines)
       unclaimed.push_back(std::string(test.test_suite_name()) + "." + test.name() + ": " + line);
     lines.clear();
@@ -192,7 +192,7 @@ TEST(PlayDriver, SaysWhyTheContentDidNotLoad) {
     bytes.pop_back();
     std::ofstream(cut, std::ios::binary) << bytes;
   }
-  play::SessionOptions options;
+  play::SessionOptions options = watched();
   options.content = cut;
   play::Session session(options);
   std::filesystem::remove(cut);

@@ -25,7 +25,7 @@ struct FitCase {
 class FitTest : public GameTest, public ::testing::WithParamInterface<FitCase> {};
 
 TEST_P(FitTest, StretchesTheStageBelowTheBand) {
-  play::SessionOptions options;
+  play::SessionOptions options = watched();
   options.screen = GetParam().screen;
   start(options);
   EXPECT_EQ(one("fit"), GetParam().fit);
@@ -88,7 +88,7 @@ TEST(ShellWithoutContent, BannerInterstitialsAndMenuKeyGoOn) {
       file = tempPath("corrupt-Appli.pak");
       std::ofstream(file) << "not a package";
     }
-    play::SessionOptions options;
+    play::SessionOptions options = watched();
     options.content = file;
     play::Session session(options);
     EXPECT_FALSE(session.sceneRoot());

@@ -43,7 +43,7 @@ TEST(StageSnapshot, AGamePutBackShowsTheSameScreenAndPlaysOn) {
   };
   for (const Screen& screen : screens) {
     SCOPED_TRACE(screen.name);
-    play::SessionOptions options;
+    play::SessionOptions options = watched();
     options.content = appliPak();
     play::Session played(options);
     for (const std::string& c : screen.commands) EXPECT_TRUE(played.run(c).empty()) << c;

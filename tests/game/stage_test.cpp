@@ -50,7 +50,7 @@ TEST_F(GameTest, SoundToggleWorksOnEveryScreen) {
 }
 
 TEST_F(GameTest, WithoutASoundDeviceTheToggleStillFlipsTheIcon) {
-  play::SessionOptions options;
+  play::SessionOptions options = watched();
   options.audioDevice = false;
   start(options);
   ok("click mySoundButton");

@@ -3,6 +3,7 @@
 // How a play session is set up: the package, the screen, the host and what its services answer.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,8 @@ struct SessionOptions {
   platform::ProbeResult probe;  // Opened unless told otherwise
   std::vector<double> random;
   bool audioDevice = true;  // false: no channel opens, as on a machine without sound
+  // Hears each line the runtime reports to the diagnostics, as `Session::diagnostics` keeps it.
+  std::function<void(std::string_view)> onDiagnostic;
 };
 
 // The command line, as `play` reads it.

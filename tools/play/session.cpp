@@ -72,7 +72,7 @@ Session::Session(SessionOptions options) : options_(std::move(options)) {
     if (quiet_ > 0) return;
     p.log.write(line);
     diagnostics_.emplace_back(line);
-    unexpectedDiagnostics().emplace_back(line);
+    if (options_.onDiagnostic) options_.onDiagnostic(line);
   });
   p.setClock([loop = loop_.get()] { return loop->now(); });
   services_ = std::make_unique<platform::Services>(p.services());
@@ -84,11 +84,6 @@ Session::~Session() {
   main_.reset();
   loop_.reset();
   stage_.reset();
-}
-
-std::vector<std::string>& Session::unexpectedDiagnostics() {
-  static std::vector<std::string> lines;
-  return lines;
 }
 
 void Session::settle() {

@@ -42,8 +42,6 @@ class Session {
 
   // Lines the runtime reported to the stage's diagnostics during this session.
   const std::vector<std::string>& diagnostics() const { return diagnostics_; }
-  // Every session's diagnostics in this process, until a test that expects some clears them.
-  static std::vector<std::string>& unexpectedDiagnostics();
   // One advance covers at most a day of virtual time: a view that plays costs a display tick per
   // frame, however long the stretch.
   static constexpr int64_t kMaxAdvanceMs = 86'400'000;
