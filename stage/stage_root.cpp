@@ -15,12 +15,6 @@ constexpr std::string_view kTitleMusic = "TitleMusic";
 constexpr int kMusicLoops = 9999;
 constexpr double kIntroZoom = 2;
 
-// A volume setting for the music's channel; a fresh one each toggle, so nothing but the volume
-// carries over from the previous one.
-struct VolumeSetting {
-  double volume = 1;
-};
-
 class StageRoot : public display::Behaviour {
  public:
   StageRoot(ViewRef self, game::Context& context)
@@ -49,8 +43,7 @@ class StageRoot : public display::Behaviour {
     const bool on = kept == "sound=on";
     if (on == soundOn_) return;
     soundOn_ = on;
-    myTransform_ = VolumeSetting{on ? 1.0 : 0.0};
-    if (myChannel_) context_.services.audio.setVolume(*myChannel_, myTransform_->volume);
+    if (myChannel_) context_.services.audio.setVolume(*myChannel_, on ? 1.0 : 0.0);
   }
 
  private:
@@ -62,9 +55,8 @@ class StageRoot : public display::Behaviour {
   }
 
   void toggleSound() {
-    myTransform_ = VolumeSetting{soundOn_ ? 0.0 : 1.0};
     // Without a channel (no sound device) the toggle still flips the flag and the icon.
-    if (myChannel_) context_.services.audio.setVolume(*myChannel_, myTransform_->volume);
+    if (myChannel_) context_.services.audio.setVolume(*myChannel_, soundOn_ ? 0.0 : 1.0);
     soundOn_ = !soundOn_;
     self_.child("play_stop").showState(soundOn_ ? 1 : 2);
   }
@@ -74,7 +66,6 @@ class StageRoot : public display::Behaviour {
   const display::Library* library_;  // the stage keeps it alive
   bool soundOn_ = false;
   std::optional<platform::ChannelId> myChannel_;
-  std::optional<VolumeSetting> myTransform_;
 };
 
 // The play button (play_mc_189): takes the player from the intro to the dressing screen.
