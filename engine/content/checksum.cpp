@@ -14,7 +14,9 @@ uint32_t read32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-uint64_t read64(const uint8_t* p) { return uint64_t{read32(p)} | uint64_t{read32(p + 4)} << 32; }
+uint64_t read64(const uint8_t* p) {
+  return uint64_t{read32(p)} | uint64_t{read32(p + 4)} << 32;
+}
 
 void append(std::vector<uint8_t>& out, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));

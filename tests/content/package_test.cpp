@@ -121,7 +121,9 @@ struct BadPackage {
 };
 
 // Names the case in test listings, in place of its raw bytes.
-void PrintTo(const BadPackage& bad, std::ostream* out) { *out << bad.name; }
+void PrintTo(const BadPackage& bad, std::ostream* out) {
+  *out << bad.name;
+}
 
 class RefusesBadPackage : public ::testing::TestWithParam<BadPackage> {};
 
