@@ -14,7 +14,8 @@ uint32_t read32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-uint64_t read64(const uint8_t* p) {
+// Unused where fuzzing skips the checksum.
+[[maybe_unused]] uint64_t read64(const uint8_t* p) {
   return uint64_t{read32(p)} | uint64_t{read32(p + 4)} << 32;
 }
 
