@@ -61,7 +61,9 @@ const std::vector<PressRule>& pressRules() {
 }
 
 void runPressRule(ViewRef doll, const PressRule& rule) {
-  for (const LayerState& s : rule.states) doll.child(s.layer).showState(s.state);
+  // A refused command (the art lacks that view or state) is in the stage's diagnostics already;
+  // the doll goes on without it, here and below.
+  for (const LayerState& s : rule.states) (void)doll.child(s.layer).showState(s.state);
   if (!rule.tint) return;
   std::vector<ViewRef> targets;
   for (std::string_view t : rule.tint->targets) targets.push_back(doll.find(t));
@@ -75,12 +77,13 @@ class Doll : public display::Behaviour {
   void arrived(int state) override {
     if (state != 1) return;
     self_.child("hit").setVisible(false);
-    for (auto name : {"hair", "bang", "hair_hl", "bang_hl"}) self_.child(name).showState(1);
+    for (auto name : {"hair", "bang", "hair_hl", "bang_hl"}) (void)self_.child(name).showState(1);
     self_.child("hair_hl").setVisible(false);
     self_.child("bang_hl").setVisible(false);
-    for (auto name : {"tops", "lips", "teeth", "bottoms", "shoes"}) self_.child(name).showState(1);
-    self_.child("socks").showState(kEmptyState);
-    for (std::string_view name : kAccessoryLayers) self_.child(name).showState(kEmptyState);
+    for (auto name : {"tops", "lips", "teeth", "bottoms", "shoes"})
+      (void)self_.child(name).showState(1);
+    (void)self_.child("socks").showState(kEmptyState);
+    for (std::string_view name : kAccessoryLayers) (void)self_.child(name).showState(kEmptyState);
     for (const PressRule& rule : pressRules()) {
       ViewRef layer = self_.child(rule.layer);
       layer.setHandCursor(true);
@@ -97,7 +100,7 @@ class Scenario : public display::Behaviour {
  public:
   Scenario(ViewRef self, game::Context&) : self_(self) {}
   void arrived(int state) override {
-    if (state == 1) self_.child("logo_print").showState(2);
+    if (state == 1) (void)self_.child("logo_print").showState(2);
   }
 
  private:

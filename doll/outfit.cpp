@@ -17,12 +17,14 @@ constexpr int kBottomsUnderDress = 60;
 constexpr int kFirstDressState = 7;
 
 void randomPick(ViewRef layer, platform::Random& random) {
-  layer.showState(pickState(layer.stateCount(), random.next()));
+  // A refused state (the art lacks that view or state) is in the stage's diagnostics already; the
+  // outfit goes on without it, here and below.
+  (void)layer.showState(pickState(layer.stateCount(), random.next()));
 }
 
 void stepBack(ViewRef layer) {
   int state = layer.state();
-  layer.showState(state <= 1 ? layer.stateCount() : state - 1);
+  (void)layer.showState(state <= 1 ? layer.stateCount() : state - 1);
 }
 
 }  // namespace
@@ -42,7 +44,7 @@ void shuffle(ViewRef doll, platform::Random& random) {
   for (std::string_view name : kAccessoryLayers) randomPick(doll.child(name), random);
   ViewRef bottoms = doll.child("bottoms");
   if (doll.child("tops").state() >= kFirstDressState)
-    bottoms.showState(kBottomsUnderDress);
+    (void)bottoms.showState(kBottomsUnderDress);
   else
     randomPick(bottoms, random);
   for (auto name : {"hair", "hair_hl", "bang", "bang_hl", "lips", "teeth"})
@@ -51,16 +53,16 @@ void shuffle(ViewRef doll, platform::Random& random) {
 
 void reset(ViewRef doll) {
   auto layer = [&](std::string_view path) { return doll.find(path); };
-  layer("hair").showState(1);
-  layer("hair_hl").showState(1);
+  (void)layer("hair").showState(1);
+  (void)layer("hair_hl").showState(1);
   layer("hair_hl").setVisible(false);
   layer("bang_hl").setVisible(false);
-  layer("bang").showState(1);
-  layer("bang_hl").showState(1);
-  layer("lips").showState(1);
-  layer("teeth").showState(1);
-  for (auto name : {"tops", "bottoms", "shoes", "socks"}) layer(name).showState(kEmptyState);
-  for (std::string_view name : kAccessoryLayers) layer(name).showState(kEmptyState);
+  (void)layer("bang").showState(1);
+  (void)layer("bang_hl").showState(1);
+  (void)layer("lips").showState(1);
+  (void)layer("teeth").showState(1);
+  for (auto name : {"tops", "bottoms", "shoes", "socks"}) (void)layer(name).showState(kEmptyState);
+  for (std::string_view name : kAccessoryLayers) (void)layer(name).showState(kEmptyState);
   game::applyTint(layer("hair"), kHairColour, {layer("hair"), layer("bang")});
   game::applyTint(layer("head"), kSkinColour, {layer("head"), layer("body")});
   game::applyTint(layer("bang_hl"), {0, 0, 0}, {layer("bang_hl"), layer("hair_hl")});

@@ -25,7 +25,9 @@ class FinishBar : public display::Behaviour {
     if (state != 1) return;
     self_.hold();
     ViewRef root = game::stageRootOf(self_);
-    root.child("save_menu").showState(1);
+    // A refused state is in the stage's diagnostics already; the screen goes on without it, here
+    // and below.
+    (void)root.child("save_menu").showState(1);
     game::onPress(self_.child("shuffle_bt"), "shuffleshuffle", [this] {
       doll::shuffle(game::dollOf(game::stageRootOf(self_)), context_.services.random);
     });
@@ -38,12 +40,12 @@ class FinishBar : public display::Behaviour {
   void done() {
     ViewRef root = game::stageRootOf(self_);
     ViewRef doll = game::dollOf(root);
-    root.child("save_menu").showState(2);
+    (void)root.child("save_menu").showState(2);
     root.child("main_menu").setVisible(false);
     doll.child("hit").setVisible(true);
-    self_.showState(2);
+    (void)self_.showState(2);
     doll.setPosition(kResultPosition.x, kResultPosition.y);
-    root.child("scenario").child("logo_print").showState(1);
+    (void)root.child("scenario").child("logo_print").showState(1);
     game::setZoom(doll, 1);
   }
 
@@ -69,12 +71,12 @@ class ResultPanel : public display::Behaviour {
   void replay() {
     ViewRef root = game::stageRootOf(self_);
     ViewRef doll = game::dollOf(root);
-    root.child("other_menu").showState(1);
+    (void)root.child("other_menu").showState(1);
     root.child("main_menu").setVisible(true);
     doll.child("hit").setVisible(false);
     game::setZoom(doll, 1);
     doll.setPosition(kDressingPosition.x, kDressingPosition.y);
-    root.child("scenario").child("logo_print").showState(2);
+    (void)root.child("scenario").child("logo_print").showState(2);
   }
 
   ViewRef self_;
@@ -95,7 +97,7 @@ class PictureButton : public display::Behaviour {
  private:
   void savebt() {
     ViewRef scenario = game::stageRootOf(self_).child("scenario");
-    scenario.child("logo_print").showState(1);
+    (void)scenario.child("logo_print").showState(1);
     render::Image picture = renderer_->snapshot(scenario, kPictureWidth, kPictureHeight,
                                                 display::Rgba{255, 255, 255, 255});
     auto bytes = context_.services.jpeg.encode(picture.view(), kPictureQuality);

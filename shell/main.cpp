@@ -36,8 +36,9 @@ Main::Main(display::EventLoop& loop, platform::Services& services)
   adManger_ = std::make_unique<AdManager>(services_.ads);
   // The Game's container is made as Main's child at once; the load it starts reports later.
   game_ = std::make_unique<Game>(loop_, view_, services_.app.installFolder());
-  game_->view().on("gameLoaded",
-                   display::Handler{"gameLoadedHandler", [this] { gameLoadedHandler(); }});
+  // Wiring a view made just now is never refused.
+  (void)game_->view().on("gameLoaded",
+                         display::Handler{"gameLoadedHandler", [this] { gameLoadedHandler(); }});
   timer_ =
       loop_.createTimer(kInterstitialIntervalMs, kInterstitialCount, [this] { timerHandler(); });
   game_->view().setPosition(0, 0);

@@ -33,7 +33,9 @@ class StageRoot : public display::Behaviour {
     for (auto panel : {"main_menu", "other_menu", "save_menu"})
       self_.child(panel).setVisible(false);
     // Sound is on: the icon says so from the start instead of flickering through its two looks.
-    self_.child("play_stop").showState(1);
+    // A refused state is in the stage's diagnostics already; the intro goes on without it, here and
+    // below.
+    (void)self_.child("play_stop").showState(1);
   }
 
   // The sound setting lives here and in the channel's volume; the icon is the tree's.
@@ -58,7 +60,7 @@ class StageRoot : public display::Behaviour {
     // Without a channel (no sound device) the toggle still flips the flag and the icon.
     if (myChannel_) context_.services.audio.setVolume(*myChannel_, soundOn_ ? 0.0 : 1.0);
     soundOn_ = !soundOn_;
-    self_.child("play_stop").showState(soundOn_ ? 1 : 2);
+    (void)self_.child("play_stop").showState(soundOn_ ? 1 : 2);
   }
 
   ViewRef self_;
@@ -82,9 +84,9 @@ class PlayButton : public display::Behaviour {
  private:
   void playbt2() {
     ViewRef root = game::stageRootOf(self_);
-    self_.showState(2);
-    root.child("intro_screen").showState(2);
-    root.child("credits_mc").showState(3);
+    (void)self_.showState(2);
+    (void)root.child("intro_screen").showState(2);
+    (void)root.child("credits_mc").showState(3);
     game::setZoom(game::dollOf(root), 1);
     for (auto panel : {"main_menu", "other_menu", "save_menu"}) root.child(panel).setVisible(true);
   }

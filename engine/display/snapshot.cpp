@@ -308,7 +308,8 @@ Stage::Restored Stage::restore(std::string_view text) {
       found[i] = find(entries[i].key);
       View* v = s.get(found[i]);
       if (!v || v->button || entries[i].state < 1 || entries[i].state > v->stateCount()) continue;
-      if (v->state != entries[i].state) s.moveToState(found[i], entries[i].state, true);
+      // Checked above: the view is there and the state in range.
+      if (v->state != entries[i].state) (void)s.moveToState(found[i], entries[i].state, true);
     }
     // Then everything else as saved, without running a script.
     bool settled = true;

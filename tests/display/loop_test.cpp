@@ -235,7 +235,7 @@ TEST_F(Loop, InputIsOneEventEachAndRedrawsOnlyWhatChanged) {
   });
   ViewRef box = stage.instantiate(lib, twoStates, stage.root());
   box.hold();
-  box.on(events::kPress, {"move", [&] { box.setX(box.x() + 1); }});
+  EXPECT_TRUE(box.on(events::kPress, {"move", [&] { box.setX(box.x() + 1); }}));
 
   loop.keyDown(65);
   EXPECT_EQ(redraws, 1);  // the instantiation before it showed
