@@ -69,7 +69,9 @@ const std::vector<PressRule>& pressRules() {
 }
 
 void runPressRule(ViewRef doll, const PressRule& rule) {
-  for (const LayerState& s : rule.states) doll.child(s.layer).showState(s.state);
+  // A refused command (the art lacks that view or state) is in the stage's diagnostics already;
+  // the doll goes on without it, here and below.
+  for (const LayerState& s : rule.states) (void)doll.child(s.layer).showState(s.state);
   if (!rule.tint) return;
   std::vector<ViewRef> targets;
   for (std::string_view t : rule.tint->layers) targets.push_back(doll.find(t));
@@ -83,13 +85,14 @@ class Doll : public display::Behaviour {
   void arrived(int state) override {
     if (state != 1) return;
     self_.child("hit").setVisible(false);
-    for (auto name : {"hair", "bang", "hair_hl", "bang_hl"}) self_.child(name).showState(1);
+    for (auto name : {"hair", "bang", "hair_hl", "bang_hl"}) (void)self_.child(name).showState(1);
     self_.child("hair_hl").setVisible(false);
     self_.child("bang_hl").setVisible(false);
-    for (auto name : {"tops", "lips", "teeth", "bottoms", "shoes"}) self_.child(name).showState(1);
-    self_.child("socks").showState(facts::kEmptyState);
+    for (auto name : {"tops", "lips", "teeth", "bottoms", "shoes"})
+      (void)self_.child(name).showState(1);
+    (void)self_.child("socks").showState(facts::kEmptyState);
     for (std::string_view name : facts::kAccessoryLayers)
-      self_.child(name).showState(facts::kEmptyState);
+      (void)self_.child(name).showState(facts::kEmptyState);
     for (const PressRule& rule : pressRules()) {
       ViewRef layer = self_.child(rule.layer);
       layer.setHandCursor(true);
@@ -106,7 +109,7 @@ class Scenario : public display::Behaviour {
  public:
   Scenario(ViewRef self, game::Context&) : self_(self) {}
   void arrived(int state) override {
-    if (state == 1) self_.child("logo_print").showState(2);
+    if (state == 1) (void)self_.child("logo_print").showState(2);
   }
 
  private:

@@ -15,12 +15,14 @@ using display::ViewRef;
 namespace facts = game::facts;
 
 void randomPick(ViewRef layer, platform::Random& random) {
-  layer.showState(pickState(layer.stateCount(), random.next()));
+  // A refused state (the art lacks that view or state) is in the stage's diagnostics already; the
+  // outfit goes on without it, here and below.
+  (void)layer.showState(pickState(layer.stateCount(), random.next()));
 }
 
 void stepBack(ViewRef layer) {
   int state = layer.state();
-  layer.showState(state <= 1 ? layer.stateCount() : state - 1);
+  (void)layer.showState(state <= 1 ? layer.stateCount() : state - 1);
 }
 
 }  // namespace
@@ -40,7 +42,7 @@ void shuffle(ViewRef doll, platform::Random& random) {
   for (std::string_view name : facts::kAccessoryLayers) randomPick(doll.child(name), random);
   ViewRef bottoms = doll.child("bottoms");
   if (doll.child("tops").state() >= facts::kDress.firstTopsState)
-    bottoms.showState(facts::kDress.bottomsUnderDress);
+    (void)bottoms.showState(facts::kDress.bottomsUnderDress);
   else
     randomPick(bottoms, random);
   for (auto name : {"hair", "hair_hl", "bang", "bang_hl", "lips", "teeth"})
@@ -49,16 +51,18 @@ void shuffle(ViewRef doll, platform::Random& random) {
 
 void reset(ViewRef doll) {
   auto layer = [&](std::string_view path) { return doll.find(path); };
-  layer("hair").showState(1);
-  layer("hair_hl").showState(1);
+  (void)layer("hair").showState(1);
+  (void)layer("hair_hl").showState(1);
   layer("hair_hl").setVisible(false);
   layer("bang_hl").setVisible(false);
-  layer("bang").showState(1);
-  layer("bang_hl").showState(1);
-  layer("lips").showState(1);
-  layer("teeth").showState(1);
-  for (auto name : {"tops", "bottoms", "shoes", "socks"}) layer(name).showState(facts::kEmptyState);
-  for (std::string_view name : facts::kAccessoryLayers) layer(name).showState(facts::kEmptyState);
+  (void)layer("bang").showState(1);
+  (void)layer("bang_hl").showState(1);
+  (void)layer("lips").showState(1);
+  (void)layer("teeth").showState(1);
+  for (auto name : {"tops", "bottoms", "shoes", "socks"})
+    (void)layer(name).showState(facts::kEmptyState);
+  for (std::string_view name : facts::kAccessoryLayers)
+    (void)layer(name).showState(facts::kEmptyState);
   auto bringBack = [&](const facts::ColourDefault& colour, std::string_view reference) {
     std::vector<ViewRef> targets;
     for (std::string_view name : colour.layers) targets.push_back(layer(name));

@@ -17,8 +17,10 @@ namespace facts = game::facts;
 
 constexpr size_t kPictureCacheBytes = 16u << 20;
 
+// A refused state is in the stage's diagnostics already; the screen goes on without it, here and
+// below.
 void showStates(ViewRef root, std::span<const facts::StateStep> steps) {
-  for (const facts::StateStep& step : steps) root.find(step.path).showState(step.state);
+  for (const facts::StateStep& step : steps) (void)root.find(step.path).showState(step.state);
 }
 
 // The finish bar: shuffle, reset and done while dressing (state 1); its finished look (state 2).
@@ -30,7 +32,7 @@ class FinishBar : public display::Behaviour {
     if (state != 1) return;
     self_.hold();
     ViewRef root = game::stageRootOf(self_);
-    root.child("save_menu").showState(1);
+    (void)root.child("save_menu").showState(1);
     game::onPress(self_.child("shuffle_bt"), "shuffleshuffle", [this] {
       doll::shuffle(game::dollOf(game::stageRootOf(self_)), context_.services.random);
     });
@@ -98,7 +100,7 @@ class PictureButton : public display::Behaviour {
  private:
   void savebt() {
     ViewRef scenario = game::stageRootOf(self_).child("scenario");
-    scenario.child("logo_print").showState(1);
+    (void)scenario.child("logo_print").showState(1);
     render::Image picture = renderer_->snapshot(scenario, kPictureWidth, kPictureHeight,
                                                 display::Rgba{255, 255, 255, 255});
     auto bytes = context_.services.jpeg.encode(picture.view(), kPictureQuality);

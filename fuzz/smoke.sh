@@ -13,7 +13,7 @@ out=build-fuzz/smoke
 names=(content contract game play svg)
 
 scripts/install-deps
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz -DDRESSUP_WERROR=ON >/dev/null
 cmake --build --preset fuzz --target "${names[@]/%/_fuzzer}" game_fuzz_seeds
 
 rm -rf "$out"

@@ -36,7 +36,8 @@ void bind(const ContextPtr& context, std::string className) {
 // already has changes nothing.
 inline void wire(display::ViewRef control, std::string_view type, std::string name,
                  std::function<void()> fn) {
-  control.on(type, display::Handler{std::move(name), std::move(fn)});
+  // A refusal (no such control) is in the stage's diagnostics already.
+  (void)control.on(type, display::Handler{std::move(name), std::move(fn)});
 }
 inline void onPress(display::ViewRef control, std::string name, std::function<void()> fn) {
   wire(control, display::events::kPress, std::move(name), std::move(fn));

@@ -10,9 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "engine/render/renderer.h"
+#include "tools/common/command_line.h"
 
 #include "tools/play/session.h"
 
@@ -21,13 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dressup;
 
-constexpr std::string_view kUsage =
-    "usage: app_icon PACKAGE --view PATH --frame PATH [--margin M] [--svg FILE] [--png N:FILE]...\n"
-    "  --view    the view drawn, a path below the scene root (scenario/body); nothing else shows\n"
-    "  --frame   the view whose box, squared and widened by M on each side, fills the icon\n"
-    "  --margin  a fraction of the box's longer side (default 0.1)\n"
-    "  --svg     the icon as a scalable SVG\n"
-    "  --png     the icon as an N x N PNG; repeat for each size\n";
+constexpr const char* kDescription =
+    "The program's icon from the package: one view alone, framed on another, as PNGs and SVG.\n";
 
 struct Png {
   int size = 0;
@@ -53,41 +50,42 @@ std::optional<Png> parsePng(std::string_view text) {
   return png;
 }
 
-std::optional<Options> parse(int argc, char** argv, std::string& error) {
+// The options, or the status to exit with (after the help or a mistake).
+std::variant<Options, int> parse(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    bool takesValue =
-        a == "--view" || a == "--frame" || a == "--margin" || a == "--svg" || a == "--png";
-    if (takesValue && !value) return error = std::string(a) + " needs a value", std::nullopt;
-    if (takesValue) ++i;
-    if (a == "--view") {
-      o.view = value;
-    } else if (a == "--frame") {
-      o.frame = value;
-    } else if (a == "--margin") {
-      std::string_view v = value;
-      auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), o.margin);
-      if (ec != std::errc() || end != v.data() + v.size() || !(o.margin >= 0 && o.margin <= 1))
-        return error = "--margin takes a number from 0 to 1", std::nullopt;
-    } else if (a == "--svg") {
-      o.svg = value;
-    } else if (a == "--png") {
-      auto png = parsePng(value);
-      if (!png) return error = "--png takes N:FILE, N from 1 to 4096", std::nullopt;
-      o.pngs.push_back(*png);
-    } else if (!a.empty() && a[0] == '-') {
-      return error = "unknown option " + std::string(a), std::nullopt;
-    } else if (o.package.empty()) {
-      o.package = a;
-    } else {
-      return error = "more than one package given", std::nullopt;
-    }
+  std::vector<std::string> pngs;
+  CLI::App app{kDescription, "app_icon"};
+  app.set_help_flag("-h,--help", "this text");
+  app.add_option("PACKAGE", o.package, "the content package")->required();
+  app.add_option("--view", o.view,
+                 "the view drawn, a path below the scene root (scenario/body); nothing else shows")
+      ->type_name("PATH")
+      ->required();
+  app.add_option("--frame", o.frame,
+                 "the view whose box, squared and widened by M on each side, fills the icon")
+      ->type_name("PATH")
+      ->required();
+  app.add_option("--margin", o.margin, "a fraction of the box's longer side")
+      ->type_name("M")
+      ->default_str("0.1")
+      ->check(CLI::Range(0.0, 1.0));
+  app.add_option("--svg", o.svg, "the icon as a scalable SVG")->type_name("FILE");
+  app.add_option("--png", pngs, "the icon as an N x N PNG; repeat for each size")
+      ->type_name("N:FILE")
+      ->check(CLI::Validator(
+          [](const std::string& v) {
+            return parsePng(v) ? std::string() : "takes N:FILE, N from 1 to 4096";
+          },
+          ""));
+  if (const std::optional<int> status = tools::parseCommandLine(app, argc, argv)) return *status;
+  for (const std::string& png : pngs) o.pngs.push_back(*parsePng(png));
+  const char* missing = o.view.empty() || o.frame.empty() ? "--view and --frame name no view"
+                        : o.svg.empty() && o.pngs.empty() ? "nothing to write"
+                                                          : nullptr;
+  if (missing) {
+    std::fprintf(stderr, "app_icon: %s\n(app_icon --help for the options)\n", missing);
+    return 2;
   }
-  if (o.package.empty() || o.view.empty() || o.frame.empty())
-    return error = "a package, --view and --frame are needed", std::nullopt;
-  if (o.svg.empty() && o.pngs.empty()) return error = "nothing to write", std::nullopt;
   return o;
 }
 
@@ -119,13 +117,9 @@ std::string withoutBackground(std::string svg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
-  std::optional<Options> options = parse(argc, argv, error);
-  if (!options) {
-    std::fprintf(stderr, "app_icon: %s\n%.*s", error.c_str(), static_cast<int>(kUsage.size()),
-                 kUsage.data());
-    return 2;
-  }
+  std::variant<Options, int> parsed = parse(argc, argv);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const Options* options = &std::get<Options>(parsed);
   if (!fs::is_regular_file(options->package)) {
     std::fprintf(stderr, "app_icon: no package at %s\n", options->package.c_str());
     return 1;

@@ -50,8 +50,9 @@ Main::Main(display::EventLoop& loop, platform::Services& services,
   adManager_ = std::make_unique<AdManager>(services_.ads);
   // The Game's container is made as Main's child at once.
   game_ = std::make_unique<Game>(loop_, view_, package, loadFailed);
-  game_->view().on("gameLoaded",
-                   display::Handler{"gameLoadedHandler", [this] { gameLoadedHandler(); }});
+  // Wiring a view made just now is never refused.
+  (void)game_->view().on("gameLoaded",
+                         display::Handler{"gameLoadedHandler", [this] { gameLoadedHandler(); }});
   timer_ =
       loop_.createTimer(kInterstitialIntervalMs, kInterstitialCount, [this] { timerHandler(); });
   game_->view().setPosition(0, 0);

@@ -20,10 +20,11 @@ class CreditsPanel : public display::Behaviour {
   void arrived(int state) override {
     if (state == 1) {
       self_.hold();
-      game::onPress(self_.child(openButton_), openHandler_, [this] { self_.showState(2); });
+      // A refused state is in the stage's diagnostics already.
+      game::onPress(self_.child(openButton_), openHandler_, [this] { (void)self_.showState(2); });
     } else if (state == 2) {
       game::onPress(self_.child("closecredits_bt"), "closecreditsbt2",
-                    [this] { self_.showState(1); });
+                    [this] { (void)self_.showState(1); });
     }
   }
 

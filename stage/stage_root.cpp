@@ -15,12 +15,6 @@ using display::ViewRef;
 constexpr std::string_view kTitleMusic = "TitleMusic";
 constexpr int kMusicLoops = 9999;
 
-// A volume setting for the music's channel; a fresh one each toggle, so nothing but the volume
-// carries over from the previous one.
-struct VolumeSetting {
-  double volume = 1;
-};
-
 class StageRoot : public display::Behaviour {
  public:
   StageRoot(ViewRef self, game::Context& context)
@@ -38,7 +32,9 @@ class StageRoot : public display::Behaviour {
     game::setZoom(game::dollOf(self_), game::facts::kIntroZoom);
     for (std::string_view panel : game::facts::kPanels) self_.child(panel).setVisible(false);
     // Sound is on: the icon says so from the start instead of flickering through its two looks.
-    self_.child("play_stop").showState(1);
+    // A refused state is in the stage's diagnostics already; the intro goes on without it, here and
+    // below.
+    (void)self_.child("play_stop").showState(1);
   }
 
   // The sound setting lives here and in the channel's volume; the icon is the tree's.
@@ -48,8 +44,7 @@ class StageRoot : public display::Behaviour {
     const bool on = kept == "sound=on";
     if (on == soundOn_) return;
     soundOn_ = on;
-    myTransform_ = VolumeSetting{on ? 1.0 : 0.0};
-    if (myChannel_) context_.services.audio.setVolume(*myChannel_, myTransform_->volume);
+    if (myChannel_) context_.services.audio.setVolume(*myChannel_, on ? 1.0 : 0.0);
   }
 
  private:
@@ -61,11 +56,10 @@ class StageRoot : public display::Behaviour {
   }
 
   void toggleSound() {
-    myTransform_ = VolumeSetting{soundOn_ ? 0.0 : 1.0};
     // Without a channel (no sound device) the toggle still flips the flag and the icon.
-    if (myChannel_) context_.services.audio.setVolume(*myChannel_, myTransform_->volume);
+    if (myChannel_) context_.services.audio.setVolume(*myChannel_, soundOn_ ? 0.0 : 1.0);
     soundOn_ = !soundOn_;
-    self_.child("play_stop").showState(soundOn_ ? 1 : 2);
+    (void)self_.child("play_stop").showState(soundOn_ ? 1 : 2);
   }
 
   ViewRef self_;
@@ -73,7 +67,6 @@ class StageRoot : public display::Behaviour {
   const display::Library* library_;  // the stage keeps it alive
   bool soundOn_ = false;
   std::optional<platform::ChannelId> myChannel_;
-  std::optional<VolumeSetting> myTransform_;
 };
 
 // The play button (play_mc_189): takes the player from the intro to the dressing screen.
@@ -90,9 +83,9 @@ class PlayButton : public display::Behaviour {
  private:
   void playbt2() {
     ViewRef root = game::stageRootOf(self_);
-    self_.showState(2);
-    root.child("intro_screen").showState(2);
-    root.child("credits_mc").showState(3);
+    (void)self_.showState(2);
+    (void)root.child("intro_screen").showState(2);
+    (void)root.child("credits_mc").showState(3);
     game::setZoom(game::dollOf(root), game::facts::kDressingZoom);
     for (std::string_view panel : game::facts::kPanels) root.child(panel).setVisible(true);
   }

@@ -104,12 +104,14 @@ class Panel : public display::Behaviour {
     context_.loop.stage().stopDrag();
     const ItemRecord& record = lists_[c][k];
     ViewRef item = record.graphic;
-    item.setIndex(record.index);
+    // A refused command is in the stage's diagnostics already; the drop goes on without it, here
+    // and below.
+    (void)item.setIndex(record.index);
     ViewRef target = doll();
     if (item.overlaps(target)) {
       ItemOutcome outcome =
           itemOutcome(facts::kItemCategories[c], static_cast<int>(k) + 1, record.name);
-      for (const auto& [layer, state] : outcome.states) target.child(layer).showState(state);
+      for (const auto& [layer, state] : outcome.states) (void)target.child(layer).showState(state);
       if (outcome.tint) {
         ViewRef layer = target.child(outcome.tintLayer);
         game::applyTint(layer, *outcome.tint, {layer});
@@ -142,8 +144,8 @@ class Panel : public display::Behaviour {
       for (std::string_view path : family.shown) target.find(path).setVisible(true);
     };
     if (family.kind == SwatchKind::LipStyle) {
-      target.child("lips").showState(number);
-      target.child("teeth").showState(number);
+      (void)target.child("lips").showState(number);
+      (void)target.child("teeth").showState(number);
       return;
     }
     if (family.kind == SwatchKind::TintShowFirst) show();

@@ -148,24 +148,24 @@ void setUp(Scene& s, const LibraryPtr& lib) {
   for (int n = 0; n < 30; ++n) {
     ViewRef item = s.items[static_cast<size_t>(n)];
     item.setHandCursor(true);
-    item.on(events::kPress,
-            {"arrastartops" + twoDigits(n + 1), [item] { ViewRef(item).startDrag(); }});
-    item.on(events::kRelease, {"parartops" + twoDigits(n + 1), [&s, n] {
-                                 ViewRef item = s.items[static_cast<size_t>(n)];
-                                 s.stage.stopDrag();
-                                 item.setIndex(s.index[static_cast<size_t>(n)]);
-                                 if (item.overlaps(s.doll)) {
-                                   s.tops.showState(n / 5 + 1);
-                                   ColorTransform ct = s.tops.colorTransform();
-                                   ct.ro = 100;
-                                   ct.go = 0;
-                                   ct.bo = 0;
-                                   s.tops.setColorTransform(ct);
-                                 }
-                                 for (size_t k = 0; k < s.items.size(); ++k) {
-                                   s.items[k].setPosition(s.home[k].x, s.home[k].y);
-                                 }
-                               }});
+    (void)item.on(events::kPress,
+                  {"arrastartops" + twoDigits(n + 1), [item] { ViewRef(item).startDrag(); }});
+    (void)item.on(events::kRelease, {"parartops" + twoDigits(n + 1), [&s, n] {
+                                       ViewRef item = s.items[static_cast<size_t>(n)];
+                                       s.stage.stopDrag();
+                                       (void)item.setIndex(s.index[static_cast<size_t>(n)]);
+                                       if (item.overlaps(s.doll)) {
+                                         (void)s.tops.showState(n / 5 + 1);
+                                         ColorTransform ct = s.tops.colorTransform();
+                                         ct.ro = 100;
+                                         ct.go = 0;
+                                         ct.bo = 0;
+                                         s.tops.setColorTransform(ct);
+                                       }
+                                       for (size_t k = 0; k < s.items.size(); ++k) {
+                                         s.items[k].setPosition(s.home[k].x, s.home[k].y);
+                                       }
+                                     }});
   }
 }
 

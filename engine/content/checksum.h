@@ -20,7 +20,7 @@ uint64_t xxh64(std::span<const uint8_t> bytes, uint64_t seed = 0);
 // The body with its seal appended.
 std::vector<uint8_t> sealPackage(std::span<const uint8_t> body);
 
-struct Unsealed {
+struct [[nodiscard]] Unsealed {
   std::span<const uint8_t> body;  // empty on failure
   std::string error;              // why the file is not a whole package
 };

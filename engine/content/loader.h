@@ -21,7 +21,7 @@ struct LoadOptions {
   const Contract* contract = nullptr;
 };
 
-struct LoadResult {
+struct [[nodiscard]] LoadResult {
   display::LibraryPtr library;  // null on failure
   std::string error;            // why, on failure
   explicit operator bool() const { return library != nullptr; }

@@ -46,7 +46,6 @@ struct Matrix {
   static Matrix scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
 
   Point apply(Point p) const { return {xx * p.x + xy * p.y + x0, yx * p.x + yy * p.y + y0}; }
-  Point applyLinear(Point p) const { return {xx * p.x + xy * p.y, yx * p.x + yy * p.y}; }
   // (a * b) applies b first, then a: parent.concat(child) maps child space to the parent's parent.
   Matrix operator*(const Matrix& b) const {
     Matrix m;

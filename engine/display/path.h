@@ -93,9 +93,6 @@ class PathPen {
     onSegment(std::as_const(s));
   }
 
-  bool hasCurrentPoint() const { return hasCurrent_; }
-  Point currentPoint() const { return current_; }
-
  private:
   bool hasCurrent_ = false;
   Point current_, start_;

@@ -323,7 +323,8 @@ bool restoreRound(auto& s, const std::vector<Entry>& entries, std::vector<ViewId
     found[i] = viewAt(s, entries[i].key);
     View* v = s.get(found[i]);
     if (!v || v->button || entries[i].state < 1 || entries[i].state > v->stateCount()) continue;
-    if (v->state != entries[i].state) s.moveToState(found[i], entries[i].state, true);
+    // Checked above: the view is there and the state in range.
+    if (v->state != entries[i].state) (void)s.moveToState(found[i], entries[i].state, true);
   }
   bool settled = true;
   for (size_t i = 0; i < entries.size(); ++i) {

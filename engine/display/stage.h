@@ -88,7 +88,10 @@ class ViewRef {
   explicit operator bool() const { return alive(); }
   ViewId id() const { return id_; }
   Stage* stage() const { return stage_; }
-  friend bool operator==(const ViewRef& a, const ViewRef& b) { return a.id_ == b.id_; }
+  // Ids are per stage: two handles are one view only when they also name the same stage.
+  friend bool operator==(const ViewRef& a, const ViewRef& b) {
+    return a.stage_ == b.stage_ && a.id_ == b.id_;
+  }
 
   // Identity and tree
   const std::string& name() const;

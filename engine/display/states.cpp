@@ -233,7 +233,8 @@ void Stage::tick() {
   for (ViewId id : playing) {
     const View* v = s.get(id);
     if (!v || !v->moves()) continue;  // removed or held by a script meanwhile
-    s.moveToState(id, v->state % v->stateCount() + 1, false);
+    // Checked above: the view is there and plays.
+    (void)s.moveToState(id, v->state % v->stateCount() + 1, false);
   }
   if (s.callbackDepth == 0) s.collect();
 }

@@ -7,7 +7,7 @@ namespace dressup::display {
 
 // Outcome of a runtime call that can be refused (a missing view, a state out of range).
 // The tree is never changed by a refused call.
-class Status {
+class [[nodiscard]] Status {
  public:
   static Status ok() { return Status(); }
   static Status fail(std::string message) { return Status(std::move(message)); }

@@ -89,7 +89,7 @@ class SaveDialogs {
 
 enum class HostKind { Standalone, TestPlayer, Browser, Device };
 
-struct ProbeResult {
+struct [[nodiscard]] ProbeResult {
   enum class Outcome { Opened, SecurityRefused, Failed };
   Outcome outcome = Outcome::Opened;
   std::string text;  // the platform's own text for a refusal or a failure

@@ -137,7 +137,7 @@ constexpr uint32_t kExtentPages = (2u << 20) / kPoolPage;
 // Each mapping holds this much address space (none of it paged in until used); a raster larger
 // than half of one gets a mapping of its own.
 constexpr uint32_t kChunkPages = (256u << 20) / kPoolPage;
-constexpr uint32_t kChunkExtents = kChunkPages / kExtentPages;
+[[maybe_unused]] constexpr uint32_t kChunkExtents = kChunkPages / kExtentPages;  // huge pages only
 // Below this the heap serves rasters as quickly and keeps their memory itself.
 constexpr size_t kPooledFrom = 64u << 10;
 

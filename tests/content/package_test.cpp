@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 
 #include "engine/content/checksum.h"
 #include "engine/content/loader.h"
@@ -118,6 +119,11 @@ struct BadPackage {
   std::function<void(pkg::PackageT&)> spoil;
   const char* reason;  // a part of the expected error
 };
+
+// Names the case in test listings, in place of its raw bytes.
+void PrintTo(const BadPackage& bad, std::ostream* out) {
+  *out << bad.name;
+}
 
 class RefusesBadPackage : public ::testing::TestWithParam<BadPackage> {};
 

@@ -45,7 +45,7 @@ TEST_F(BadInput, RefusedCallsReportAndChangeNothing) {
   ViewRef root = stage.root();
   ViewRef dead = stage.instantiate(lib, leaf, root, "dead");
   stage.remove(dead);
-  view.showState(2);
+  EXPECT_TRUE(view.showState(2));
 
   struct Case {
     const char* name;

@@ -236,7 +236,7 @@ TEST_F(Loop, InputIsOneEventEachAndAStepSeesOnlyWhatChanged) {
   });
   ViewRef box = stage.instantiate(lib, twoStates, stage.root());
   box.hold();
-  box.on(events::kPress, {"move", [&] { box.setX(box.x() + 1); }});
+  EXPECT_TRUE(box.on(events::kPress, {"move", [&] { box.setX(box.x() + 1); }}));
 
   loop.keyDown(65);
   EXPECT_TRUE(loop.step(0).changed);  // the instantiation before it
@@ -267,7 +267,7 @@ TEST_F(Loop, AStepSaysWhatChangedSinceTheLastOne) {
   EXPECT_EQ(s.nextChangeDue, loop.nextChangeDueTime());
   EXPECT_EQ(s.nextChangeDue, 42);  // it plays from its creation at 0: a tick one period later
   box.hold();
-  box.on(events::kPress, {"move", [&] { box.setX(box.x() + 1); }});
+  EXPECT_TRUE(box.on(events::kPress, {"move", [&] { box.setX(box.x() + 1); }}));
   EXPECT_EQ(loop.step(20).nextChangeDue, std::nullopt);  // held: nothing is due
   loop.pointerDown({5, 5});
   loop.pointerUp({5, 5});

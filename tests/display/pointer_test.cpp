@@ -98,7 +98,8 @@ class PointerScene : public ::testing::Test {
   void label(ViewRef v, const std::string& name) {
     labels.push_back({v, name});
     for (auto type : {events::kPress, events::kRelease, events::kClick}) {
-      v.on(type, {"log", [this, name, type] { log.push_back(name + ":" + std::string(type)); }});
+      EXPECT_TRUE(v.on(
+          type, {"log", [this, name, type] { log.push_back(name + ":" + std::string(type)); }}));
     }
   }
   std::string labelOf(ViewRef v) const {
@@ -179,12 +180,13 @@ TEST_F(PointerScene, ClickNeedsTheSameLiveTarget) {
   // A press handler that replaces the item: the release lands on a new object, no click.
   ViewRef panel = stage.root().child("panel");
   ViewRef item = panel.child("item");
-  item.on(events::kPress, {"replace", [&] {
-                             stage.remove(item);
-                             ViewRef fresh = stage.instantiate(lib, box50, panel, "item");
-                             fresh.setPosition(10, 10);
-                             fresh.setIndex(0);
-                           }});
+  EXPECT_TRUE(item.on(events::kPress, {"replace", [&] {
+                                         stage.remove(item);
+                                         ViewRef fresh =
+                                             stage.instantiate(lib, box50, panel, "item");
+                                         fresh.setPosition(10, 10);
+                                         EXPECT_TRUE(fresh.setIndex(0));
+                                       }}));
   stage.pointerDown({220, 20});
   log.clear();
   stage.pointerUp({220, 20});
@@ -202,8 +204,8 @@ TEST_F(PointerScene, HandlersMayRemoveViewsDuringDispatch) {
   ViewRef panel = stage.root().child("panel");
   ViewRef item = panel.child("item");
   int second = 0;
-  item.on(events::kPress, {"remove self", [&] { stage.remove(item); }});
-  item.on(events::kPress, {"after", [&] { ++second; }});
+  EXPECT_TRUE(item.on(events::kPress, {"remove self", [&] { stage.remove(item); }}));
+  EXPECT_TRUE(item.on(events::kPress, {"after", [&] { ++second; }}));
   stage.pointerDown({220, 20});
   EXPECT_FALSE(item.alive());
   EXPECT_EQ(second, 0);  // its view is gone: the rest of its handlers are skipped
@@ -211,7 +213,8 @@ TEST_F(PointerScene, HandlersMayRemoveViewsDuringDispatch) {
 
   // Removing an ancestor mid-dispatch skips it and keeps going above it.
   ViewRef layer = stage.root().find("doll/layer");
-  layer.on(events::kPress, {"remove doll", [&] { stage.remove(stage.root().child("doll")); }});
+  EXPECT_TRUE(
+      layer.on(events::kPress, {"remove doll", [&] { stage.remove(stage.root().child("doll")); }}));
   log.clear();
   stage.pointerDown({410, 10});
   EXPECT_EQ(only(events::kPress), (std::vector<std::string>{"layer", "root"}));
@@ -222,10 +225,11 @@ TEST_F(PointerScene, HandlersMayRemoveViewsDuringDispatch) {
 TEST_F(PointerScene, DispatchRunsTheHandlersWiredBeforeIt) {
   ViewRef back = stage.root().child("back");
   int late = 0;
-  back.on(events::kPress, {"wire", [&] {
-                             back.on(events::kPress, {"late", [&] { ++late; }});
-                             back.off(events::kPress, "log");
-                           }});
+  EXPECT_TRUE(
+      back.on(events::kPress, {"wire", [&] {
+                                 EXPECT_TRUE(back.on(events::kPress, {"late", [&] { ++late; }}));
+                                 back.off(events::kPress, "log");
+                               }}));
   stage.pointerDown({50, 50});
   EXPECT_EQ(late, 0);
   EXPECT_EQ(only(events::kPress), (std::vector<std::string>{"back", "root"}));
@@ -238,8 +242,8 @@ TEST_F(PointerScene, NamedEventsReachOnlyTheEmitter) {
   ViewRef panel = stage.root().child("panel");
   ViewRef item = panel.child("item");
   std::vector<std::string> heard;
-  item.on("gameLoaded", {"item", [&] { heard.push_back("item"); }});
-  panel.on("gameLoaded", {"panel", [&] { heard.push_back("panel"); }});
+  EXPECT_TRUE(item.on("gameLoaded", {"item", [&] { heard.push_back("item"); }}));
+  EXPECT_TRUE(panel.on("gameLoaded", {"panel", [&] { heard.push_back("panel"); }}));
   item.emit("gameLoaded");
   EXPECT_EQ(heard, (std::vector<std::string>{"item"}));
   item.emit("other");
@@ -303,7 +307,7 @@ TEST(Drag, KeepsTheGrabOffsetInTheParentsCoordinates) {
   ViewRef inner = stage.instantiate(lib, box, scaled, "inner");
   inner.setPosition(10, 10);  // 120..160 x 20..60 on the stage
 
-  flat.on(events::kPress, {"drag", [&] { flat.startDrag(); }});
+  EXPECT_TRUE(flat.on(events::kPress, {"drag", [&] { flat.startDrag(); }}));
   stage.pointerDown({15, 18});
   EXPECT_EQ(stage.dragged(), flat);
   stage.pointerMove({100, 100});

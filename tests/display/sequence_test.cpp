@@ -62,16 +62,17 @@ TEST(Sequences, AnyOrderOfCommandsKeepsTheTreeWhole) {
         stage.remove(any());
         break;
       case 1:
-        any().showState(pick(5));
+        // Refusals (a removed view, a state out of range) are part of the walk.
+        (void)any().showState(pick(5));
         break;
       case 2:
         known.push_back(stage.instantiate(lib, pick(2) ? kid : leaf, any()));
         break;
       case 3:
-        self.on(events::kPress, {"remove self", [&stage, self] { stage.remove(self); }});
+        (void)self.on(events::kPress, {"remove self", [&stage, self] { stage.remove(self); }});
         break;
       case 4:
-        any().setIndex(pick(4) - 1);
+        (void)any().setIndex(pick(4) - 1);
         break;
       case 5:
         any().startDrag();

@@ -58,7 +58,7 @@ struct Game {
     bind(stage, "badge_cls", [this](ViewRef self, int n) {
       if (n != 1) return;
       ++badgeScripts;
-      self.on(events::kPress, {"count", [this] { ++presses; }});
+      EXPECT_TRUE(self.on(events::kPress, {"count", [this] { ++presses; }}));
     });
     stage.registerBehaviour("toggle_cls",
                             [](ViewRef self) { return std::make_unique<Toggle>(self); });
@@ -75,17 +75,17 @@ struct Game {
   // What a player does: open the panel, change the looks, tint, restack, mute.
   void play() {
     at("panel").setVisible(true);
-    at("panel").showState(2);
+    EXPECT_TRUE(at("panel").showState(2));
     at("doll").setScaleX(1);
     at("doll").setScaleY(1);
-    at("doll/hair").showState(3);
+    EXPECT_TRUE(at("doll/hair").showState(3));
     ColorTransform tint;
     tint.ro = 100;
     tint.bo = -40;
     tint.am = 0.5;
     at("doll/hair").setColorTransform(tint);
     at("doll/tops").setVisible(false);
-    at("doll/tops").setIndex(0);
+    EXPECT_TRUE(at("doll/tops").setIndex(0));
     at("doll/tops").setPosition(12.25, 1.0 / 3);
     stage.tick();
     stage.tick();

@@ -72,7 +72,7 @@ TEST_F(Timeline, EnteringAStateKeepsRemovesAndCreatesChildren) {
   ViewRef a = p.child("a"), bView = p.child("b"), anon = p.childAt(2), btn = p.child("btn");
   ViewRef code = stage.createContainer(p, "code");
   int presses = 0;
-  btn.on(events::kPress, {"count", [&] { ++presses; }});
+  EXPECT_TRUE(btn.on(events::kPress, {"count", [&] { ++presses; }}));
   a.setVisible(false);
   ColorTransform tint;
   tint.ro = 100;
@@ -113,7 +113,7 @@ TEST_F(Timeline, CodeChangesToAKeptChildWinOverItsPlacement) {
   ViewRef p = stage.instantiate(lib, panel, stage.root(), "panel");
   ViewRef a = p.child("a");
   a.setPosition(50, 60);
-  p.showState(2);
+  EXPECT_TRUE(p.showState(2));
   EXPECT_EQ(a.x(), 50);
   EXPECT_EQ(a.y(), 60);
 }
@@ -122,8 +122,8 @@ TEST_F(Timeline, CodeMadeChildrenStayInFrontInTheirOrder) {
   ViewRef p = stage.instantiate(lib, panel, stage.root(), "panel");
   stage.createContainer(p, "x");
   stage.instantiate(lib, leaf, p, "y");
-  p.childAt(0).setIndex(5);  // a placed child moved to the front by code
-  p.showState(2);
+  EXPECT_TRUE(p.childAt(0).setIndex(5));  // a placed child moved to the front by code
+  EXPECT_TRUE(p.showState(2));
   EXPECT_EQ(names(p), (std::vector<std::string>{"c", "a", "", "btn", "x", "y"}));
 }
 
@@ -132,11 +132,11 @@ TEST_F(Timeline, AnonymousChildrenAreMatchedOnceEach) {
       b.view("", {state({}, {place("", leaf), place("", leaf)}), state({}, {place("", leaf)})});
   ViewRef v = stage.instantiate(lib, twoAnon, stage.root());
   ViewRef first = v.childAt(0), second = v.childAt(1);
-  v.showState(2);
+  EXPECT_TRUE(v.showState(2));
   ASSERT_EQ(v.childCount(), 1u);
   EXPECT_EQ(v.childAt(0), first);
   EXPECT_FALSE(second.alive());
-  v.showState(1);
+  EXPECT_TRUE(v.showState(1));
   EXPECT_EQ(v.childAt(0), first);
   EXPECT_NE(v.childAt(1), second);
 }
@@ -150,7 +150,7 @@ TEST_F(Timeline, ACreationScriptOvertakenByACommandDoesNotRun) {
   bind(stage, "child_cls", [&](ViewRef, int n) { order.push_back("kid:" + std::to_string(n)); });
   bind(stage, "parent_cls", [&](ViewRef self, int n) {
     order.push_back("parent:" + std::to_string(n));
-    self.child("kid").showState(2);
+    EXPECT_TRUE(self.child("kid").showState(2));
   });
   stage.instantiate(lib, parent, stage.root());
   EXPECT_EQ(order, (std::vector<std::string>{"parent:1", "kid:2"}));
@@ -186,8 +186,8 @@ TEST(Playing, ViewsPlayFromCreationWrapAndRunEachArrivalsScript) {
 
   // Every arrival runs the script, the current state included; showing a state holds.
   arrivals.clear();
-  v.showState(3);
-  v.showState(3);
+  EXPECT_TRUE(v.showState(3));
+  EXPECT_TRUE(v.showState(3));
   EXPECT_EQ(arrivals, (std::vector<int>{3, 3}));
   EXPECT_FALSE(v.playing());
   EXPECT_FALSE(stage.anyPlaying());
@@ -232,14 +232,16 @@ TEST(Wiring, StaysIdempotentOverManyArrivals) {
   int presses = 0;
   bind(stage, "bar", [&](ViewRef self, int n) {
     self.hold();
-    if (n == 1) self.child("go").on(events::kPress, {"gobt", [&] { ++presses; }});
+    if (n == 1) {
+      EXPECT_TRUE(self.child("go").on(events::kPress, {"gobt", [&] { ++presses; }}));
+    }
   });
   ViewRef v = stage.instantiate(lib, bar, stage.root());
-  for (int i = 0; i < 50; ++i) v.showState(1);
+  for (int i = 0; i < 50; ++i) EXPECT_TRUE(v.showState(1));
   EXPECT_EQ(v.child("go").handlerCount(events::kPress), 1u);
   for (int i = 0; i < 5; ++i) {  // re-created each time, wired again each time
-    v.showState(2);
-    v.showState(1);
+    EXPECT_TRUE(v.showState(2));
+    EXPECT_TRUE(v.showState(1));
   }
   EXPECT_EQ(v.child("go").handlerCount(events::kPress), 1u);
   stage.pointerDown({5, 5});
@@ -257,7 +259,7 @@ TEST(Scripts, RunawayRecursionStopsAtTheDepthLimit) {
   int runs = 0;
   bind(stage, "loop", [&](ViewRef self, int) {
     ++runs;
-    self.showState(1);
+    (void)self.showState(1);  // refused once the depth limit is reached
   });
   ViewRef v = stage.instantiate(lib, loop, stage.root());
   EXPECT_GT(runs, 1);
@@ -269,10 +271,10 @@ TEST(Scripts, RunawayRecursionStopsAtTheDepthLimit) {
   // A handler that emits its own event stops the same way.
   int emits = 0;
   ViewRef root = stage.root();
-  root.on("ping", {"again", [&] {
-                     ++emits;
-                     root.emit("ping");
-                   }});
+  EXPECT_TRUE(root.on("ping", {"again", [&] {
+                                 ++emits;
+                                 root.emit("ping");
+                               }}));
   root.emit("ping");
   EXPECT_GT(emits, 1);
   EXPECT_LT(emits, 1000);
@@ -347,7 +349,7 @@ TEST(ChangeLog, NamesEachChangedViewAndItsKindUntilItOverflows) {
   Stage stage;
   ViewRef a = stage.instantiate(b.done(), leaf, stage.root(), "a");
   ViewRef s = stage.instantiate(b.done(), two, stage.root(), "s");
-  s.showState(1);
+  EXPECT_TRUE(s.showState(1));
   std::vector<ViewChangeRecord> changes;
   uint64_t since = stage.revision();
   a.setPosition(3, 4);
@@ -355,7 +357,7 @@ TEST(ChangeLog, NamesEachChangedViewAndItsKindUntilItOverflows) {
   ColorTransform red;
   red.ro = 50;
   a.setColorTransform(red);
-  s.showState(2);
+  EXPECT_TRUE(s.showState(2));
   a.setVisible(false);
   ASSERT_TRUE(stage.changesSince(since, changes));
   const std::vector<std::pair<ViewId, ViewChange>> expected{{a.id(), ViewChange::Matrix},

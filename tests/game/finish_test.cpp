@@ -68,8 +68,8 @@ TEST_F(FinishTest, LooksAheadAtWhatDoneAndTheOpenSwatchesShow) {
 
 TEST_F(FinishTest, ShufflePicksInOrderAndStepsTheHairBack) {
   markDoll();
-  layer("hair").showState(4);
-  layer("lips").showState(1);
+  EXPECT_TRUE(layer("hair").showState(4));
+  EXPECT_TRUE(layer("lips").showState(1));
   auto before = dollLook();
   // tops, shoes, socks, extra01..06, then bottoms (tops below 7): r * 100 rounded half up; a pick
   // of 0 shows the last state.
@@ -135,10 +135,10 @@ TEST_F(FinishTest, ResetUndressesAndBringsBackTheDefaults) {
   ok("press main_menu/lips03");
   ok("press scenario/body/lips");
   markDoll();
-  layer("hair").showState(3);
-  layer("bang").showState(2);
-  layer("socks").showState(3);
-  layer("extra02").showState(1);
+  EXPECT_TRUE(layer("hair").showState(3));
+  EXPECT_TRUE(layer("bang").showState(2));
+  EXPECT_TRUE(layer("socks").showState(3));
+  EXPECT_TRUE(layer("extra02").showState(1));
   auto before = dollLook();
   ok("press other_menu/reset_bt");
 
@@ -250,8 +250,8 @@ TEST_F(ScreenTest, MoreGamesChangesNothing) {
 
 TEST_F(ScreenTest, ThePictureIsWhatTheScenarioShowsOverWhite) {
   ok("press other_menu/done_bt");
-  layer("hit").setVisible(false);            // so that the corners show the white around the doll
-  view("scenario/logo_print").showState(2);  // the export sets it itself
+  layer("hit").setVisible(false);  // so that the corners show the white around the doll
+  EXPECT_TRUE(view("scenario/logo_print").showState(2));  // the export sets it itself
   auto file = tempPath("picture-test.jpg");
   std::filesystem::remove(file);
   std::string line = one("picture " + file.string());

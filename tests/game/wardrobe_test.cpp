@@ -100,9 +100,9 @@ TEST_F(WardrobeTest, EachItemDressesTheDollAsItsRowSays) {
     ok("press main_menu/" + tabOf(category));
     auto home = positions(category.word, category.count);
     markDoll();
-    for (auto l : {"tops", "bottoms", "shoes", "socks"}) layer(l).showState(50);
-    for (auto l : {"bang", "bang_hl", "hair", "hair_hl"}) layer(l).showState(5);
-    for (auto l : {"extra01", "extra06"}) layer(l).showState(100);
+    for (auto l : {"tops", "bottoms", "shoes", "socks"}) EXPECT_TRUE(layer(l).showState(50));
+    for (auto l : {"bang", "bang_hl", "hair", "hair_hl"}) EXPECT_TRUE(layer(l).showState(5));
+    for (auto l : {"extra01", "extra06"}) EXPECT_TRUE(layer(l).showState(100));
     DollLook expected = changed(dollLook(), c.changes);
     dropOnDoll(c.item);
     EXPECT_EQ(dollLook(), expected) << differences(dollLook(), expected);

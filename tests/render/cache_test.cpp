@@ -190,7 +190,7 @@ TEST(CacheTest, WarmedStatesAndTintsShowWithoutRasterising) {
   EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
   EXPECT_EQ(screen.pixel(12, 12), (Rgba{200, 120, 40, 255}));
   EXPECT_FALSE(renderer.warm({{panel, std::nullopt, std::nullopt, 2}}, 1000));
-  panel.showState(2);
+  EXPECT_TRUE(panel.showState(2));
   EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 0u);
   EXPECT_EQ(screen.pixel(37, 12), (Rgba{40, 120, 200, 255}));
 }

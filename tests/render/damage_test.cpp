@@ -90,7 +90,7 @@ struct Changer {
         v.setScaleX(uniform(0.3, 2.5)), v.setScaleY(uniform(0.3, 2.5));
         return "scale";
       case 3:
-        if (v.stateCount() > 1) v.showState(1 + pick(v.stateCount()));
+        if (v.stateCount() > 1) (void)v.showState(1 + pick(v.stateCount()));
         return "state";
       case 4:
         v.setVisible(!v.visible());
@@ -103,7 +103,7 @@ struct Changer {
         return "colour";
       }
       case 6:
-        if (v.parent()) v.setIndex(pick(static_cast<int>(v.parent().childCount())));
+        if (v.parent()) (void)v.setIndex(pick(static_cast<int>(v.parent().childCount())));
         return "stacking";
       case 7:
         if (views.size() < 40) stage.instantiate(lib, static_cast<SymbolIndex>(pick(3)), v);
@@ -143,7 +143,7 @@ TEST_P(DamageTest, DamagedFramesEqualFullRedraws) {
     const int scale = GetParam().scale;
     // The root stays at the origin: the scene is scaled by an empty view it sits in.
     ViewRef zoom = stage.instantiate(lib, 0, stage.root(), "zoom");
-    zoom.showState(3);
+    EXPECT_TRUE(zoom.showState(3));
     zoom.setMatrix(Matrix::scale(scale, scale));
     ViewRef scene = stage.instantiate(lib, lib->root, zoom, "scene");
     Renderer incremental({GetParam().bytes});
@@ -167,8 +167,8 @@ TEST_P(DamageTest, DamagedFramesEqualFullRedraws) {
       if (!samePixels(screen, expected)) {
         const auto drawn = failurePicture("damage_incremental.png");
         const auto wanted = failurePicture("damage_full.png");
-        screen.savePng(drawn);
-        expected.savePng(wanted);
+        (void)screen.savePng(drawn);
+        (void)expected.savePng(wanted);
         FAIL() << "seed " << seed << " step " << step << " after " << what << ": pictures saved as "
                << drawn << " and " << wanted;
       }
@@ -259,7 +259,7 @@ TEST(DamageTest, ADragStepPlacesOnlyWhatMovedAndAllocatesNothing) {
     size_t placed;
   };
   const Case cases[] = {
-      {"another look", [&] { tile.showState(2); }, all},
+      {"another look", [&] { EXPECT_TRUE(tile.showState(2)); }, all},
       {"half a pixel", [&] { tile.setPosition(tile.x() + 0.5, tile.y()); }, all},
       {"hidden", [&] { scene.child("t3").setVisible(false); }, all - 1},
   };

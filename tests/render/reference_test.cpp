@@ -324,7 +324,7 @@ TEST_P(ReferenceTest, MatchesReferenceImage) {
   cairo_surface_destroy(expected);
   if (worst > kTolerance) {
     const auto actual = failurePicture(scene.name + ".actual.png");
-    image.savePng(actual);
+    (void)image.savePng(actual);
     ADD_FAILURE() << scene.name << " differs by " << worst << " (at most " << kTolerance << ") at "
                   << worstX << "," << worstY << "; drawn picture saved as " << actual;
   }

@@ -95,7 +95,7 @@ TEST(SvgExportTest, AnotherRendererDrawsTheSamePicture) {
         }
     }
   cairo_surface_destroy(theirs);
-  ours.savePng(dir / "ours.png");
+  (void)ours.savePng(dir / "ours.png");
   EXPECT_LT(differing, 80 * 70 / 50) << "see " << dir;
   if (differing < 80 * 70 / 50) std::filesystem::remove_all(dir);
 }

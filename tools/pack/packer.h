@@ -22,7 +22,7 @@ struct PackOptions {
   std::optional<std::filesystem::path> contractPath;
 };
 
-struct SceneResult {
+struct [[nodiscard]] SceneResult {
   Scene scene;
   std::map<std::string, SourceLoc> definedAt;  // class -> where its <symbol> is
   std::vector<std::string> errors;             // `file:line: what`
@@ -32,7 +32,7 @@ struct SceneResult {
 // Reads assets/ into a scene; writes nothing.
 SceneResult readAssets(const PackOptions& options);
 
-struct PackReport {
+struct [[nodiscard]] PackReport {
   std::vector<std::string> errors;
   size_t symbols = 0;
   size_t sceneBytes = 0;

@@ -13,7 +13,7 @@ struct PathDataError {
   std::string message;
 };
 
-struct PathDataResult {
+struct [[nodiscard]] PathDataResult {
   display::Path path;  // in absolute coordinates; arcs become cubics, H/V/S/T become lines/curves
   std::optional<PathDataError> error;
 };

@@ -20,7 +20,7 @@ struct ReadOptions {
   double viewportWidth = 800, viewportHeight = 600;
 };
 
-struct ReadResult {
+struct [[nodiscard]] ReadResult {
   std::vector<Symbol> symbols;                 // sources in the order given, then document order
   std::map<std::string, SourceLoc> definedAt;  // class -> where its <symbol> is
   std::string error;                           // `file:line: what`, on failure

@@ -2,7 +2,6 @@
 // platform, after an optional script of play commands.
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,10 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "engine/platform/files/file_writer.h"
 #include "engine/render/renderer.h"
+#include "tools/common/command_line.h"
 #include "tools/common/size_text.h"
 
 #include "tools/play/session.h"
@@ -23,13 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dressup;
 
-constexpr std::string_view kUsage =
-    "usage: render [PACKAGE] [--size WxH] [--out FILE.png] [--svg FILE.svg] [--script FILE]\n"
-    "  PACKAGE   the content package (default: Appli.pak beside this program)\n"
-    "  --size    the screen in pixels (default 800x664: the stage at 1:1 below the ad band)\n"
-    "  --out     the PNG to write (default screen.png unless --svg is given)\n"
-    "  --svg     the screen as a flat SVG\n"
-    "  --script  play commands, one a line, run before the screen is taken\n";
+constexpr const char* kDescription =
+    "A package to a PNG of one screen (or its flat SVG): the real game on the headless platform,\n"
+    "after an optional script of play commands.\n";
 
 struct Options {
   fs::path package;
@@ -44,37 +41,28 @@ fs::path programFolder(const char* argv0) {
   return self.parent_path();
 }
 
-std::optional<Options> parse(int argc, char** argv, std::string& error) {
+// The options, or the status to exit with (after the help or a mistake).
+std::variant<Options, int> parse(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    auto value = [&](fs::path& out) {
-      if (i + 1 >= argc) return error = std::string(a) + " needs a value", false;
-      out = argv[++i];
-      return true;
-    };
-    if (a == "--size") {
-      const auto size =
-          i + 1 < argc ? dressup::tools::parseSizeText(argv[++i], 16384) : std::nullopt;
-      if (!size) return error = "--size takes WxH, each 1..16384", std::nullopt;
-      o.width = size->width;
-      o.height = size->height;
-    } else if (a == "--out") {
-      if (!value(o.png)) return std::nullopt;
-    } else if (a == "--svg") {
-      if (!value(o.svg)) return std::nullopt;
-    } else if (a == "--script") {
-      if (!value(o.script)) return std::nullopt;
-    } else if (a == "--help" || a == "-h") {
-      std::cout << kUsage;
-      std::exit(0);
-    } else if (!a.empty() && a[0] == '-') {
-      return error = "unknown option " + std::string(a), std::nullopt;
-    } else if (o.package.empty()) {
-      o.package = a;
-    } else {
-      return error = "more than one package given", std::nullopt;
-    }
+  std::string size;
+  CLI::App app{kDescription, "render"};
+  app.set_help_flag("-h,--help", "this text");
+  app.add_option("PACKAGE", o.package,
+                 "the content package (default: Appli.pak beside this program)");
+  app.add_option("--size", size,
+                 "the screen in pixels (default 800x664: the stage at 1:1 below the ad band)")
+      ->type_name("WxH")
+      ->check(dressup::tools::sizeTextCheck(16384));
+  app.add_option("--out", o.png, "the PNG to write (default screen.png unless --svg is given)")
+      ->type_name("FILE.png");
+  app.add_option("--svg", o.svg, "the screen as a flat SVG")->type_name("FILE.svg");
+  app.add_option("--script", o.script, "play commands, one a line, run before the screen is taken")
+      ->type_name("FILE");
+  if (const std::optional<int> status = dressup::tools::parseCommandLine(app, argc, argv))
+    return *status;
+  if (const auto parsed = dressup::tools::parseSizeText(size, 16384)) {
+    o.width = parsed->width;
+    o.height = parsed->height;
   }
   if (o.package.empty()) o.package = programFolder(argv[0]) / "Appli.pak";
   if (o.png.empty() && o.svg.empty()) o.png = "screen.png";
@@ -112,12 +100,10 @@ class Screen {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::variant<Options, int> parsed = parse(argc, argv);
+  if (const int* status = std::get_if<int>(&parsed)) return *status;
+  const Options* options = &std::get<Options>(parsed);
   std::string error;
-  std::optional<Options> options = parse(argc, argv, error);
-  if (!options) {
-    std::cerr << "render: " << error << "\n" << kUsage;
-    return 2;
-  }
   Screen screen;
   if (!screen.open(*options, error)) {
     std::cerr << "render: " << error << "\n";

@@ -14,7 +14,7 @@
 
 namespace dressup::platform {
 
-struct WriteResult {
+struct [[nodiscard]] WriteResult {
   bool ok = false;
   std::string error;  // what went wrong, for the maintainer
   // Written over the old file itself (its folder takes no new file): not whole-or-nothing, since a

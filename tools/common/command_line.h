@@ -1,0 +1,19 @@
+#pragma once
+
+// Reading a tool's command line with CLI11, the same way in every tool.
+
+#include <CLI/CLI.hpp>
+
+#include <optional>
+
+namespace dressup::tools {
+
+// Parses argv into `app`. Returns the status to exit with when the program should stop there:
+// 0 after the help, printed to standard output; 2 after a mistake, said on standard error as
+// "NAME: what is wrong" with a pointer to the help.
+std::optional<int> parseCommandLine(CLI::App& app, int argc, char** argv);
+
+// A check for an option that takes WxH, each dimension from 1 to `max`.
+CLI::Validator sizeTextCheck(int max);
+
+}  // namespace dressup::tools
