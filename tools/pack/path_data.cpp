@@ -317,7 +317,9 @@ CentredArc centreOf(Point from, Point to, double rx, double ry, double xAxisDegr
 
 // At most a quarter turn per cubic keeps the error far below a pixel at any size we draw.
 void appendCubics(display::Path& path, const CentredArc& arc, Point from, Point to) {
-  const auto [cx, cy, rx, ry, c, s, theta1, delta] = arc;
+  // Plain copies: lambdas cannot capture structured bindings before clang 16.
+  const double cx = arc.cx, cy = arc.cy, rx = arc.rx, ry = arc.ry, c = arc.c, s = arc.s;
+  const double theta1 = arc.theta1, delta = arc.delta;
   int segments =
       std::max(1, static_cast<int>(std::ceil(std::fabs(delta) / (std::numbers::pi / 2) - 1e-9)));
   double step = delta / segments;
