@@ -114,6 +114,45 @@ std::string withoutBackground(std::string svg) {
   return svg;
 }
 
+// The icons of `view`, framed so that `square` (stage units) fills each: the SVG and the PNGs
+// the options name. 0, or 1 when a file cannot be written.
+int drawIcons(play::Session& session, const Options& options, display::ViewRef view,
+              const display::Rect& square) {
+  display::ViewRef root = session.stage().root();
+  // The view's top-level ancestor carries the framing (the renderer leaves the root's own matrix
+  // out), so that both the renderer and the export see it.
+  display::ViewRef top = view;
+  while (top.parent() && top.parent() != root) top = top.parent();
+  const display::Matrix topMatrix = top.matrix();
+  auto frameTo = [&](int size) {
+    double scale = size / square.width();
+    top.setMatrix(display::Matrix{scale, 0, 0, scale, -square.x0 * scale, -square.y0 * scale} *
+                  topMatrix);
+  };
+
+  if (!options.svg.empty()) {
+    constexpr int kSvgSize = 256;  // nominal: the drawing scales
+    frameTo(kSvgSize);
+    std::ofstream out(options.svg, std::ios::binary);
+    out << withoutBackground(render::exportSvg(session.stage(), kSvgSize, kSvgSize));
+    if (!out.flush()) {
+      std::fprintf(stderr, "app_icon: cannot write %s\n", options.svg.c_str());
+      return 1;
+    }
+  }
+  for (const Png& png : options.pngs) {
+    frameTo(png.size);
+    render::Renderer renderer(render::RendererOptions{.clearColor = {0, 0, 0, 0}});
+    render::Image image(png.size, png.size);
+    renderer.drawFrame(session.stage(), image);
+    if (!image.savePng(png.file)) {
+      std::fprintf(stderr, "app_icon: cannot write %s\n", png.file.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,37 +186,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "app_icon: %s draws nothing\n", options->frame.c_str());
     return 1;
   }
-  const display::Rect square = squareAround(*box, options->margin);
-  // The view's top-level ancestor carries the framing (the renderer leaves the root's own matrix
-  // out), so that both the renderer and the export see it.
-  display::ViewRef top = view;
-  while (top.parent() && top.parent() != root) top = top.parent();
-  const display::Matrix topMatrix = top.matrix();
-  auto frameTo = [&](int size) {
-    double scale = size / square.width();
-    top.setMatrix(display::Matrix{scale, 0, 0, scale, -square.x0 * scale, -square.y0 * scale} *
-                  topMatrix);
-  };
-
-  if (!options->svg.empty()) {
-    constexpr int kSvgSize = 256;  // nominal: the drawing scales
-    frameTo(kSvgSize);
-    std::ofstream out(options->svg, std::ios::binary);
-    out << withoutBackground(render::exportSvg(session.stage(), kSvgSize, kSvgSize));
-    if (!out.flush()) {
-      std::fprintf(stderr, "app_icon: cannot write %s\n", options->svg.c_str());
-      return 1;
-    }
-  }
-  for (const Png& png : options->pngs) {
-    frameTo(png.size);
-    render::Renderer renderer(render::RendererOptions{.clearColor = {0, 0, 0, 0}});
-    render::Image image(png.size, png.size);
-    renderer.drawFrame(session.stage(), image);
-    if (!image.savePng(png.file)) {
-      std::fprintf(stderr, "app_icon: cannot write %s\n", png.file.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return drawIcons(session, *options, view, squareAround(*box, options->margin));
 }
