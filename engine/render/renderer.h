@@ -26,6 +26,10 @@ class Image {
   // An image over pixels kept elsewhere in the same layout (a window's own surface), which must
   // outlive it; empty when cairo cannot draw on them.
   static Image over(uint8_t* pixels, int width, int height, int stride);
+  // Copies the pixels into memory kept elsewhere in the same layout, which must outlive the image,
+  // and goes on over that memory: the same picture and, to a renderer, the same image. False with
+  // nothing changed where cairo cannot draw there.
+  bool moveInto(uint8_t* pixels, int stride);
   ~Image();
   Image(Image&&) noexcept;
   Image& operator=(Image&&) noexcept;
