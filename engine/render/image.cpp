@@ -40,8 +40,8 @@ bool Image::moveInto(uint8_t* pixels, int stride) {
   const uint8_t* from = this->pixels();
   const int fromStride = this->stride();
   for (int y = 0; y < h; ++y)
-    std::memcpy(pixels + static_cast<size_t>(y) * stride, from + static_cast<size_t>(y) * fromStride,
-                static_cast<size_t>(w) * 4);
+    std::memcpy(pixels + static_cast<size_t>(y) * stride,
+                from + static_cast<size_t>(y) * fromStride, static_cast<size_t>(w) * 4);
   cairo_surface_mark_dirty(s.get());
   impl_->surface = std::move(s);
   return true;

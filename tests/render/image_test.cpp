@@ -91,9 +91,9 @@ TEST(ImageTest, ImagesOfEverySizeStartClearAndKeepTheirLastPixel) {
 // Moved into memory of its own layout (a window's), with rows wider than the picture: the same
 // pixels and, to the renderer, the same target, so that the next frame draws only what moved.
 TEST(ImageTest, MovedIntoOtherMemoryItStaysTheTargetTheRendererDrewLast) {
-  auto lib = makeLibrary({viewSymbol("dot", {state(look({shape(rectPath(0, 0, 4, 4),
-                                                              solid({200, 40, 120, 255}))}))}),
-                          viewSymbol("scene", {state({}, {place("dot", 0)})})});
+  auto lib = makeLibrary(
+      {viewSymbol("dot", {state(look({shape(rectPath(0, 0, 4, 4), solid({200, 40, 120, 255}))}))}),
+       viewSymbol("scene", {state({}, {place("dot", 0)})})});
   Stage stage;
   ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
   Renderer renderer;
