@@ -14,6 +14,8 @@
 
 namespace dressup::render {
 
+class PainterPool;
+
 struct IntRect {
   int x = 0, y = 0, width = 0, height = 0;
   friend bool operator==(const IntRect&, const IntRect&) = default;
@@ -67,6 +69,9 @@ struct RendererOptions {
   // Threads that paint looks and write frames, the drawing one included; 0: as many as the CPUs
   // the process may use (its affinity mask and CPU quota), at most 8. 1: all on the drawing one.
   size_t painters = 0;
+  // The threads they run on, where several renderers are to share them; none: the renderer keeps
+  // its own.
+  std::shared_ptr<PainterPool> painterPool = nullptr;
 };
 
 // A view whose looks are wanted soon: drawn as if shown, with `matrix` as its own matrix when
