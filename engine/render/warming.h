@@ -34,7 +34,8 @@ class Warming {
 
   Warmed warmed_;
   std::vector<display::ViewChangeRecord> changes_;  // kept for its capacity
-  size_t trimmedAt_ = 0;  // the cache's dropped bytes when the heap was last trimmed
+  [[maybe_unused]] size_t trimmedAt_ =
+      0;  // the cache's dropped bytes when the heap was last trimmed
 };
 
 }  // namespace dressup::render
