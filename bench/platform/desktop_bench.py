@@ -68,7 +68,11 @@ class VirtualScreen:
     def __exit__(self, *exc):
         for p in (self.wm, self.xvfb):
             p.terminate()
-            p.wait()
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:  # now and then Xvfb does not end on a TERM
+                p.kill()
+                p.wait()
 
 
 def run_measured(command, env):

@@ -21,7 +21,7 @@
 #include "bench/render/scripted_player.h"
 #include "engine/render/renderer.h"
 #ifdef DRESSUP_BENCH_WARMS
-#include "app/next_views.h"
+#include "game/next_views.h"
 #endif
 #ifdef DRESSUP_BENCH_DESKTOP_OPTIONS
 #include "app/renderer_options.h"
@@ -104,7 +104,7 @@ Run playOnce(int w, int h, bool digests) {
 #ifdef DRESSUP_BENCH_WARMS
     // Idle until then: warm what may show next, as the desktop loop does.
     if (t - loop.now() >= 2 * kIdleSliceMs) {
-      while (renderer.warm(app::nextViews(loop.stage()), kIdleSliceMs)) {
+      while (renderer.warm(game::nextViews(loop.stage()), kIdleSliceMs)) {
       }
     }
 #endif

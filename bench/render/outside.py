@@ -193,6 +193,13 @@ def measured(command, env=None):
             usage.ru_minflt, out.decode())
 
 
+def in_turn(builds, run):
+    """The builds with their indices, each run starting from another: the one measured first in
+    a run pays for what the others then find warm (the file cache, the X server's state)."""
+    start = run % len(builds)
+    return [(i, builds[i]) for i in list(range(start, len(builds))) + list(range(start))]
+
+
 def row(label, values):
     print("  %-40s %s" % (label, "   ".join("%-34s" % v for v in values)))
 
@@ -212,17 +219,17 @@ def desktop(builds):
                 for b in builds:
                     startup_ms(tool, mark, pin + [os.path.join(b, "bin", "dressup")], env)
                 floor, games = [], [[] for _ in builds]
-                for _ in range(RUNS):
+                for run in range(RUNS):
                     floor.append(startup_ms(tool, floor_mark, floor_cmd, env))
-                    for i, b in enumerate(builds):
+                    for i, b in in_turn(builds, run):
                         games[i].append(
                             startup_ms(tool, mark, pin + [os.path.join(b, "bin", "dressup")], env))
                 row("start-up to the first frame",
                     ["%.2fx (%.0f / %.0f ms)" % (med(g) / med(floor), med(g), med(floor))
                      for g in games])
                 drags = [[] for _ in builds]
-                for _ in range(RUNS):
-                    for i, b in enumerate(builds):
+                for run in range(RUNS):
+                    for i, b in in_turn(builds, run):
                         drags[i].append(drag(tool, b, pin, size, env))
                 row("drag: CPU of the process per move",
                     ["%.3f ms" % med([d["cpu_per_step_ms"] for d in ds]) for ds in drags])
@@ -236,8 +243,8 @@ def scripted(builds):
     for size in SCREENS:
         for pin_name, pin in PINS:
             results = [[] for _ in builds]
-            for _ in range(RUNS):
-                for i, b in enumerate(builds):
+            for run in range(RUNS):
+                for i, b in in_turn(builds, run):
                     wall, cpu, mib, faults, out = measured(
                         pin + [os.path.join(b, "bin", "game_frames_bench"), "1", size])
                     results[i].append((json.loads(out.splitlines()[-1]), mib, faults))

@@ -23,7 +23,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/usable_cpus.h"
 #ifdef DRESSUP_BENCH_WARMS
-#include "app/next_views.h"
+#include "game/next_views.h"
 #endif
 #ifdef DRESSUP_BENCH_DESKTOP_OPTIONS
 #include "app/renderer_options.h"
@@ -213,7 +213,7 @@ void BM_FirstFrameAfterPlay(benchmark::State& state) {
       renderer.drawFrame(session->stage(), frame);
     }
 #ifdef DRESSUP_BENCH_WARMS
-    while (renderer.warm(app::nextViews(session->stage()), 4)) {
+    while (renderer.warm(game::nextViews(session->stage()), 4)) {
     }
 #endif
     session->run("click play_button/play_bt");

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "engine/platform/pixels.h"
 #include "engine/render/cairo_handles.h"
 #include "engine/render/png_writer.h"
@@ -28,6 +30,21 @@ Image Image::over(uint8_t* pixels, int width, int height, int stride) {
   image.impl_->width = width;
   image.impl_->height = height;
   return image;
+}
+
+bool Image::moveInto(uint8_t* pixels, int stride) {
+  const int w = width(), h = height();
+  if (!pixels || w == 0 || stride < w * 4) return false;
+  SurfacePtr s(cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, w, h, stride));
+  if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return false;
+  const uint8_t* from = this->pixels();
+  const int fromStride = this->stride();
+  for (int y = 0; y < h; ++y)
+    std::memcpy(pixels + static_cast<size_t>(y) * stride,
+                from + static_cast<size_t>(y) * fromStride, static_cast<size_t>(w) * 4);
+  cairo_surface_mark_dirty(s.get());
+  impl_->surface = std::move(s);
+  return true;
 }
 
 Image::~Image() = default;

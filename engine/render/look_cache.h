@@ -38,6 +38,9 @@ struct LookKeyHash {
   size_t operator()(const LookKey& k) const;
 };
 
+// Device coordinates beyond this would overflow cairo's fixed point and our integer boxes.
+inline constexpr double kFarAwayPx = 1 << 22;
+
 // A look placed on the device: its key and the whole-pixel part of its translation.
 struct Placement {
   LookKey key;

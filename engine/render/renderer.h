@@ -14,6 +14,8 @@
 
 namespace dressup::render {
 
+class PainterPool;
+
 struct IntRect {
   int x = 0, y = 0, width = 0, height = 0;
   friend bool operator==(const IntRect&, const IntRect&) = default;
@@ -26,6 +28,10 @@ class Image {
   // An image over pixels kept elsewhere in the same layout (a window's own surface), which must
   // outlive it; empty when cairo cannot draw on them.
   static Image over(uint8_t* pixels, int width, int height, int stride);
+  // Copies the pixels into memory kept elsewhere in the same layout, which must outlive the image,
+  // and goes on over that memory: the same picture and, to a renderer, the same image. False with
+  // nothing changed where cairo cannot draw there.
+  bool moveInto(uint8_t* pixels, int stride);
   ~Image();
   Image(Image&&) noexcept;
   Image& operator=(Image&&) noexcept;
@@ -63,6 +69,9 @@ struct RendererOptions {
   // Threads that paint looks and write frames, the drawing one included; 0: as many as the CPUs
   // the process may use (its affinity mask and CPU quota), at most 8. 1: all on the drawing one.
   size_t painters = 0;
+  // The threads they run on, where several renderers are to share them; none: the renderer keeps
+  // its own.
+  std::shared_ptr<PainterPool> painterPool = nullptr;
 };
 
 // A view whose looks are wanted soon: drawn as if shown, with `matrix` as its own matrix when

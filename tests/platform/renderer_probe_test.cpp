@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/sdl/presenter_choice.h"
 #include "engine/platform/sdl/renderer_probe.h"
 #include "engine/platform/sdl/screen_presenter.h"
 #include "engine/platform/sdl/sdl_handles.h"
+#include "tests/platform/presenter_opening.h"
 
 namespace dressup::platform::sdl {
 namespace {
@@ -136,7 +138,7 @@ TEST(RendererProbeTest, ThePresenterTakesTheChildsAnswerElseAsksItself) {
     WindowHandle window(SDL_CreateWindow("test", 0, 0, 200, 150, 0));
     ASSERT_TRUE(window) << SDL_GetError();
     std::string choice, error;
-    auto presenter = ScreenPresenter::open(window.get(), probe, choice, error);
+    auto presenter = testing::openShowingOnce(window.get(), std::move(probe), choice, error);
     ASSERT_TRUE(presenter) << error;
     EXPECT_NE(choice.find("the window surface, drawn in place"), std::string::npos) << choice;
     EXPECT_NE(choice.find("renderer software draws in software"), std::string::npos) << choice;

@@ -11,10 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "engine/display/loop.h"
 #include "engine/platform/sdl/desktop.h"
+#include "engine/platform/sdl/presenter_choice.h"
 #include "engine/platform/sdl/renderer_probe.h"
 #include "engine/platform/sdl/screen_presenter.h"
 #include "engine/platform/sdl/sdl_handles.h"
+#include "tests/platform/presenter_opening.h"
 
 namespace dressup::platform::sdl {
 namespace {
@@ -48,7 +51,7 @@ TEST(RendererProbeX11Test, AskedInAChildTheSoftwareGlGoesToTheWindowSurfaceUnmap
   WindowHandle window(SDL_CreateWindow("test", 0, 0, 320, 240, 0));
   ASSERT_TRUE(window) << SDL_GetError();
   std::string choice, error;
-  auto presenter = ScreenPresenter::open(window.get(), probe, choice, error);
+  auto presenter = testing::openShowingOnce(window.get(), std::move(probe), choice, error);
   ASSERT_TRUE(presenter) << error;
   EXPECT_NE(choice.find("display: the window surface"), std::string::npos) << choice;
   EXPECT_NE(choice.find("llvmpipe"), std::string::npos) << choice;
@@ -67,6 +70,11 @@ TEST(RendererProbeX11Test, TheDesktopOpensWithoutMappingTheGlDriver) {
   auto desktop = Desktop::open(options, error);
   ASSERT_TRUE(desktop) << error;
   EXPECT_GT(desktop->services().app.stageSize().width, 0);
+  // The way to show frames is chosen, on the child's answer, when the first frame is shown.
+  display::Stage stage;
+  display::EventLoop loop(stage);
+  render::Renderer renderer;
+  EXPECT_TRUE(desktop->step(loop, renderer));
   EXPECT_FALSE(mapsGlDriver()) << maps();
   EXPECT_TRUE(noChildren());
 }
@@ -78,7 +86,7 @@ TEST(RendererProbeX11Test, AskedInProcessTheGlDriverStaysMapped) {
   WindowHandle window(SDL_CreateWindow("test", 0, 0, 320, 240, 0));
   ASSERT_TRUE(window) << SDL_GetError();
   std::string choice, error;
-  auto presenter = ScreenPresenter::open(window.get(), choice, error);
+  auto presenter = openPresenter(window.get(), choice, error);
   ASSERT_TRUE(presenter) << error;
   EXPECT_NE(choice.find("llvmpipe"), std::string::npos) << choice;
   EXPECT_TRUE(mapsGlDriver());

@@ -5,15 +5,19 @@
 // another layout (SDL's converting blit) and in the frame's.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/platform/sdl/ad_placeholders.h"
+#include "engine/platform/sdl/presenter_choice.h"
 #include "engine/platform/sdl/screen_presenter.h"
 #include "engine/platform/sdl/sdl_handles.h"
+#include "engine/platform/sdl/surface_presenter.h"
 #include "engine/render/renderer.h"
 #include "tests/render/fixtures.h"
 
@@ -166,11 +170,37 @@ TEST(ScreenPresenterTest, DrawnInPlaceTheWindowShowsWholeFramesWithThePlaceholde
   WindowHandle window(SDL_CreateWindow("test", 0, 0, 200, 150, 0));
   ASSERT_TRUE(window) << SDL_GetError();
   std::string choice, error;
-  auto presenter = ScreenPresenter::open(window.get(), choice, error);
+  auto presenter = openPresenter(window.get(), choice, error);
   ASSERT_TRUE(presenter) << error;
   ASSERT_NE(choice.find("drawn in place"), std::string::npos) << choice;
   Screen screen([&] { return SDL_GetWindowSurface(window.get()); });
   run(screen, *presenter, steps([&](int w, int h) { SDL_SetWindowSize(window.get(), w, h); }));
+}
+
+// Opened while the renderer probe's child has not answered: the first frame goes into a frame of
+// the presenter's own, which moves into the window once the child says the renderer draws in
+// software; from then on frames are drawn there in place.
+TEST(ScreenPresenterTest, DrawnBeforeTheProbeAnswersTheFirstFrameMovesIntoTheWindow) {
+  RendererProbe probe = RendererProbe::start([](int fd) {
+    ::usleep(200 * 1000);
+    const std::string answer = encodeRendererFacts({"software", SDL_RENDERER_SOFTWARE, ""});
+    if (::write(fd, answer.data(), answer.size()) < 0) ::_exit(1);
+  });
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  SubsystemGuard video(SDL_INIT_VIDEO);
+  ASSERT_TRUE(video) << SDL_GetError();
+  WindowHandle window(SDL_CreateWindow("test", 0, 0, 200, 150, 0));
+  ASSERT_TRUE(window) << SDL_GetError();
+  std::string choice, error;
+  auto presenter = openPresenter(
+      window.get(), std::move(probe), [&](std::string_view line) { choice = line; }, error);
+  ASSERT_TRUE(presenter) << error;
+  EXPECT_TRUE(choice.empty()) << "chosen before the child answered: " << choice;
+  Screen screen([&] { return SDL_GetWindowSurface(window.get()); });
+  run(screen, *presenter, steps([&](int w, int h) { SDL_SetWindowSize(window.get(), w, h); }));
+  EXPECT_NE(choice.find("drawn in place"), std::string::npos) << choice;
+  EXPECT_NE(choice.find("asked in a child process"), std::string::npos) << choice;
+  EXPECT_FALSE(presenter->failed());
 }
 
 // Pixels of the test's own: in another layout, through SDL's converting blit; in the frame's
@@ -181,7 +211,7 @@ TEST(ScreenPresenterTest, OnPixelsOfItsOwnTheWindowShowsWholeFramesWithThePlaceh
     auto own = std::make_unique<OwnPixels>(format);
     OwnPixels& pixels = *own;
     pixels.make(200, 150);
-    auto presenter = ScreenPresenter::onPixels(std::move(own));
+    auto presenter = presenterOnPixels(std::move(own));
     Screen screen([&] { return pixels.surface(); });
     run(screen, *presenter, steps([&](int w, int h) { pixels.make(w, h); }));
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -85,6 +86,36 @@ TEST(ImageTest, ImagesOfEverySizeStartClearAndKeepTheirLastPixel) {
     Image moved = std::move(image);
     EXPECT_EQ(moved.pixel(0, 0), (Rgba{30, 60, 90, 255}));
   }
+}
+
+// Moved into memory of its own layout (a window's), with rows wider than the picture: the same
+// pixels and, to the renderer, the same target, so that the next frame draws only what moved.
+TEST(ImageTest, MovedIntoOtherMemoryItStaysTheTargetTheRendererDrewLast) {
+  auto lib = makeLibrary(
+      {viewSymbol("dot", {state(look({shape(rectPath(0, 0, 4, 4), solid({200, 40, 120, 255}))}))}),
+       viewSymbol("scene", {state({}, {place("dot", 0)})})});
+  Stage stage;
+  ViewRef scene = stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer renderer;
+  Image image(40, 30);
+  renderer.drawFrame(stage, image);
+  const Rgba before = image.pixel(1, 1);
+  const uint64_t serial = image.serial();
+  const int stride = 48 * 4;
+  std::vector<uint8_t> window(static_cast<size_t>(stride) * 30, 0);
+  ASSERT_TRUE(image.moveInto(window.data(), stride));
+  EXPECT_EQ(image.serial(), serial);
+  EXPECT_EQ(image.pixels(), window.data());
+  EXPECT_EQ(image.pixel(1, 1), before);
+  EXPECT_EQ(image.pixel(20, 20), renderer.options().clearColor);
+  scene.child("dot").setPosition(10, 10);
+  const FrameStats next = renderer.drawFrame(stage, image);
+  ASSERT_TRUE(next.drew);
+  EXPECT_LT(next.pixelsComposed, 40u * 30u / 4) << "drawn again whole";
+  EXPECT_EQ(image.pixel(1, 1), renderer.options().clearColor);
+  EXPECT_EQ(image.pixel(11, 11), before);
+  EXPECT_FALSE(image.moveInto(nullptr, stride));
+  EXPECT_FALSE(image.moveInto(window.data(), 4)) << "rows narrower than the picture";
 }
 
 }  // namespace

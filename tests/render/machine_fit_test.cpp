@@ -1,5 +1,6 @@
-// What the renderer takes from the machine: painters from the CPUs the process may use, and raster
-// memory reused from a pool that stays within the room its owner gives it.
+// What the renderer takes from the machine: painters from the CPUs the process may use, threads
+// that renderers may share, and raster memory reused from a pool that stays within the room its
+// owner gives it.
 
 #include <gtest/gtest.h>
 
@@ -7,8 +8,14 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
+#include "tests/render/fixtures.h"
+
+#include "engine/render/painter_pool.h"
 #include "engine/render/raster_memory.h"
+#include "engine/render/renderer.h"
 #include "engine/render/usable_cpus.h"
 
 namespace dressup::render {
@@ -52,6 +59,41 @@ bool allZero(cairo_surface_t* s) {
   const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(s)) *
                        static_cast<size_t>(cairo_image_surface_get_height(s));
   return std::all_of(p, p + bytes, [](unsigned char b) { return b == 0; });
+}
+
+// Two renderers handed one pool draw at once from two threads: the one that finds the helpers
+// busy paints alone, and both frames equal one painted on a single thread.
+TEST(PainterPoolTest, RenderersSharingOnePoolDrawTheSameFramesAtOnce) {
+  using namespace testing;
+  auto lib = makeLibrary({
+      viewSymbol("back",
+                 {state(look({shape(rectPath(0, 0, 900, 700), solid({230, 220, 190, 255}))}))}),
+      viewSymbol("disc",
+                 {state(look({shape(circlePath({200, 200}, 190), solid({200, 30, 60, 150}))}))}),
+      viewSymbol("scene",
+                 {state({}, {place("back", 0), place("disc", 1, Matrix::translate(0.25, 3)),
+                             place("disc", 1, Matrix::translate(420, 230.5))})}),
+  });
+  auto frameOf = [&](Renderer& renderer) {
+    Stage stage;
+    stage.instantiate(lib, lib->root, stage.root(), "scene");
+    Image image(900, 700);
+    renderer.drawFrame(stage, image);
+    return std::vector<uint8_t>(image.pixels(), image.pixels() + image.stride() * image.height());
+  };
+  Renderer alone({.painters = 1});
+  const std::vector<uint8_t> expected = frameOf(alone);
+  auto pool = std::make_shared<PainterPool>();
+  for (int round = 0; round < 3; ++round) {
+    Renderer first({.painters = 4, .painterPool = pool}),
+        second({.painters = 4, .painterPool = pool});
+    std::vector<uint8_t> a, b;
+    std::thread other([&] { b = frameOf(second); });
+    a = frameOf(first);
+    other.join();
+    EXPECT_TRUE(a == expected) << "round " << round;
+    EXPECT_TRUE(b == expected) << "round " << round;
+  }
 }
 
 TEST(RasterPoolTest, ReusesFreedMemoryWhateverTheSizesClearedWithinItsRoom) {

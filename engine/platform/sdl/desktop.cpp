@@ -14,6 +14,7 @@
 #ifndef __EMSCRIPTEN__
 #include "engine/platform/sdl/notice_box.h"
 #endif
+#include "engine/platform/sdl/presenter_choice.h"
 #include "engine/platform/sdl/quit_signals.h"
 #include "engine/platform/sdl/renderer_probe.h"
 #include "engine/platform/sdl/screen_presenter.h"
@@ -201,7 +202,11 @@ struct Desktop::Impl {
 
   void drawAndPresent(display::Stage& stage, render::Renderer& r) {
     const ScreenPresenter::Outcome out = presenter->update(stage, r, drawPending, ads.showing());
-    if (out == ScreenPresenter::Outcome::NoFrame) return;  // drawn once there are pixels
+    if (out == ScreenPresenter::Outcome::NoFrame) {
+      // Drawn once there are pixels, unless nothing ever can be.
+      windowClosed = windowClosed || presenter->failed();
+      return;
+    }
     drawPending = false;
     if (out == ScreenPresenter::Outcome::Shown && presentHook) presentHook();
   }
@@ -291,7 +296,7 @@ struct Desktop::Impl {
       }
     }
     end();
-    return 0;
+    return presenter->failed() ? 1 : 0;
   }
 };
 
@@ -332,11 +337,12 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
     error = std::string("cannot open the game window: ") + SDL_GetError();
     return nullptr;
   }
-  std::string choice;
-  impl->presenter = ScreenPresenter::open(impl->window.get(), probe, choice, error);
-  if (!impl->presenter) return nullptr;
-  impl->log.write(choice);
   Impl& d = *impl;
+  // The first frame is drawn while the child still works: the way it is shown waits for it.
+  impl->presenter = openPresenter(
+      impl->window.get(), std::move(probe), [&d](std::string_view line) { d.log.write(line); },
+      error);
+  if (!impl->presenter) return nullptr;
   impl->input = std::make_unique<InputTranslator>(impl->window.get(), impl->ads,
                                                   [&d] { return d.pixelSize(); });
   SDL_StopTextInput();  // keys only; no input method

@@ -111,13 +111,18 @@ std::optional<RendererFacts> decodeRendererFacts(std::string_view answer) {
 }
 
 RendererProbe::RendererProbe(RendererProbe&& o) noexcept
-    : child_(std::exchange(o.child_, -1)), answer_(std::move(o.answer_)) {}
+    : child_(std::exchange(o.child_, -1)),
+      answer_(std::move(o.answer_)),
+      got_(std::move(o.got_)),
+      over_(std::exchange(o.over_, false)) {}
 
 RendererProbe& RendererProbe::operator=(RendererProbe&& o) noexcept {
   if (this != &o) {
     finish();
     child_ = std::exchange(o.child_, -1);
     answer_ = std::move(o.answer_);
+    got_ = std::move(o.got_);
+    over_ = std::exchange(o.over_, false);
   }
   return *this;
 }
@@ -129,6 +134,9 @@ RendererProbe RendererProbe::start() {
 }
 RendererProbe RendererProbe::start(std::function<void(int)>) {
   return {};
+}
+bool RendererProbe::ready() {
+  return true;
 }
 std::optional<RendererFacts> RendererProbe::answer(std::chrono::milliseconds) {
   return std::nullopt;
@@ -160,30 +168,51 @@ RendererProbe RendererProbe::start(std::function<void(int)> ask) {
   return RendererProbe(pid, std::move(readEnd));
 }
 
+bool RendererProbe::read(int timeoutMs) {
+  int wait = timeoutMs;
+  while (!over_) {
+    if (got_.size() > kMaxAnswerBytes || got_.ends_with("\n" + std::string(kEnd))) {
+      over_ = true;
+      break;
+    }
+    pollfd p{answer_.get(), POLLIN, 0};
+    const int polled = ::poll(&p, 1, wait);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) return false;
+    wait = 0;  // past the first bytes, only what is there already
+    char buffer[256];
+    const ssize_t n = ::read(answer_.get(), buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      over_ = true;  // the child has gone: what came is all there is
+      break;
+    }
+    got_.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool RendererProbe::ready() {
+  return !pending() || read(0);
+}
+
 std::optional<RendererFacts> RendererProbe::answer(std::chrono::milliseconds timeout) {
   if (!pending()) return std::nullopt;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + timeout;
-  std::string got;
-  while (got.size() <= kMaxAnswerBytes && !got.ends_with("\n" + std::string(kEnd))) {
+  while (true) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
-    pollfd p{answer_.get(), POLLIN, 0};
-    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
-    char buffer[256];
-    const ssize_t n = ::read(answer_.get(), buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) break;  // the child has gone: what came is all there is
-    got.append(buffer, static_cast<size_t>(n));
+    if (read(static_cast<int>(std::clamp<long long>(left, 0, INT_MAX))) || left <= 0) break;
   }
+  std::string got = std::move(got_);
   finish();
   return decodeRendererFacts(got);
 }
 
 void RendererProbe::finish() {
   answer_.reset();
+  got_.clear();
+  over_ = false;
   if (child_ <= 0) return;
   int status = 0;
   pid_t done;

@@ -60,6 +60,10 @@ class RendererProbe {
 
   bool pending() const { return child_ > 0; }
 
+  // Reads what the child has written so far without waiting; true once answer() would not
+  // wait: the whole answer is in, or the child has gone without one (or there is no child).
+  bool ready();
+
   // Waits up to `timeout` for the child's answer; none where there is no child, it ended
   // without a whole answer or did not give one in time. The child is reaped (ended first where
   // it is still running) before this returns; a second call says none.
@@ -67,10 +71,14 @@ class RendererProbe {
 
  private:
   RendererProbe(pid_t child, UniqueFd answer) : child_(child), answer_(std::move(answer)) {}
+  // Reads for up to `timeoutMs` (0: only what is there); true once nothing more will come.
+  bool read(int timeoutMs);
   void finish();
 
   pid_t child_ = -1;
   UniqueFd answer_;
+  std::string got_;    // the answer as far as it came
+  bool over_ = false;  // the whole answer is in, or the child has closed its end
 };
 
 }  // namespace dressup::platform::sdl

@@ -1,20 +1,15 @@
 #pragma once
 
 // Shows the renderer's frame in the window, only the damaged rectangles where the way of
-// presenting allows it, with the ad placeholders over them. Two ways, chosen when the window
-// opens: straight into SDL's window surface, where the GL renderer is a software one (copying a
-// whole texture and presenting it costs such a renderer milliseconds a frame), else through one
-// streaming texture that receives only the damage. Where the window surface has the frame's
-// 32-bit layout the renderer draws into its pixels, and no frame of its own is kept.
+// presenting allows it, with the ad placeholders over them. The ways themselves stand in
+// surface_presenter.h and texture_presenter.h; which one a window gets is presenter_choice.h's.
 
 #include <SDL.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "engine/platform/sdl/desktop_services.h"
-#include "engine/platform/sdl/renderer_probe.h"
 #include "engine/platform/services.h"
 #include "engine/render/renderer.h"
 
@@ -33,33 +28,29 @@ class ScreenPresenter {
  public:
   virtual ~ScreenPresenter() = default;
 
-  // Picks the way for the window; null with the reason in `error` when neither works.
-  // `choice` says which was taken and why, for the debug log.
-  static std::unique_ptr<ScreenPresenter> open(SDL_Window* window, std::string& choice,
-                                               std::string& error);
-  // The same with the renderer SDL picks taken from the probe's child where it answers in time
-  // (a few seconds), else asked here as above.
-  static std::unique_ptr<ScreenPresenter> open(SDL_Window* window, RendererProbe& probe,
-                                               std::string& choice, std::string& error);
-  // Always through the given pixels, as open() does where the GL renderer draws in software.
-  static std::unique_ptr<ScreenPresenter> onPixels(std::unique_ptr<WindowPixels> pixels);
-
   // The window's size in pixels: the frame's size.
   virtual ScreenSize pixelSize() const = 0;
 
   enum class Outcome { NoFrame, NothingShown, Shown };
   // Draws the stage into the frame (only what changed, unless the frame is new or must be whole)
   // when `draw` is set, and shows what changed with the placeholders on top.
-  Outcome update(display::Stage& stage, render::Renderer& renderer, bool draw,
-                 const AdPlaceholders& ads);
+  virtual Outcome update(display::Stage& stage, render::Renderer& renderer, bool draw,
+                         const AdPlaceholders& ads);
+  // True once the window can no longer be drawn in: nothing will ever show.
+  virtual bool failed() const { return false; }
 
   // The window was uncovered: the next update shows everything.
-  void windowChanged() { exposed_ = stale_ = true; }
+  virtual void windowChanged() { exposed_ = stale_ = true; }
   // The window changed size: its pixels are acquired anew and drawn whole.
-  void windowResized() {
+  virtual void windowResized() {
     resized_ = true;
     windowChanged();
   }
+
+  // Shows, whole and with `ads` over it, a frame drawn before this presenter was made, and keeps
+  // drawing into it: the renderer sees the same target and draws only what changes next. Where
+  // the frame does not fit the window the next update draws a new one whole.
+  void adoptFrame(std::unique_ptr<render::Image> frame, const AdPlaceholders& ads);
 
  protected:
   // The frame to draw into, kept at the window's pixel size; null while the window has no pixels
@@ -72,6 +63,9 @@ class ScreenPresenter {
                        const AdPlaceholders& ads) = 0;
   // Makes the backing store for a frame of the given size; false when it cannot.
   virtual bool resize(int width, int height) = 0;
+  // Takes a frame drawn elsewhere as its own, the placeholders not yet on it; false (the frame
+  // dropped) where it does not fit.
+  virtual bool take(std::unique_ptr<render::Image> frame);
 
   std::unique_ptr<render::Image> frame_;
   bool stale_ = true;
@@ -82,5 +76,8 @@ class ScreenPresenter {
   AdPlaceholders shownAds_;
   render::FrameStats stats_;  // kept for its memory: a drag frame allocates nothing
 };
+
+// A damaged rectangle cut to a frame of the given size; empty where it misses.
+SDL_Rect clippedTo(const render::IntRect& r, int width, int height);
 
 }  // namespace dressup::platform::sdl
