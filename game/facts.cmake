@@ -4,16 +4,7 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/facts_groups.cmake)
 file(READ ${INPUT} json)
-
-# get(out key...): the value at the path, or a fatal error naming it.
-function(get out)
-  string(JSON value ERROR_VARIABLE error GET "${json}" ${ARGN})
-  if(error)
-    string(REPLACE ";" "." path "${ARGN}")
-    message(FATAL_ERROR "${INPUT}: ${path}: ${error}")
-  endif()
-  set(${out} "${value}" PARENT_SCOPE)
-endfunction()
+set(facts_file ${INPUT})
 
 function(count out)
   string(JSON n ERROR_VARIABLE error LENGTH "${json}" ${ARGN})

@@ -1,3 +1,14 @@
+# get(out key...): the value at the path in `json`, or a fatal error naming `facts_file` and the
+# path. The scripts that include this file set both.
+function(get out)
+  string(JSON value ERROR_VARIABLE error GET "${json}" ${ARGN})
+  if(error)
+    string(REPLACE ";" "." path "${ARGN}")
+    message(FATAL_ERROR "${facts_file}: ${path}: ${error}")
+  endif()
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+
 # tab_group(out json word): the members of a tab's group as `prefix|first|last|suffix` ranges
 # (a single name is `name|0|0|`), in order: the items of the categories that name the tab, the
 # controls and then the marks of the swatch families that name it, then its other members.
