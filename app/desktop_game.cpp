@@ -1,7 +1,7 @@
 #include "app/desktop_game.h"
 
-#include "game/next_views.h"
 #include "app/renderer_options.h"
+#include "game/next_views.h"
 
 #include <cstdio>
 #include <string>

@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "game/next_views.h"
 #include "engine/display/loop.h"
 #include "engine/platform/sdl/desktop.h"
 #include "engine/platform/web/arriving_sounds.h"
 #include "engine/platform/web/browser.h"
 #include "engine/render/renderer.h"
+#include "game/next_views.h"
 #include "shell/host.h"
 #include "shell/main.h"
 
