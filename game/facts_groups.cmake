@@ -9,6 +9,19 @@ function(get out)
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 
+# split_range(entry): sets prefix, from, to and suffix from one of tab_group's ranges.
+macro(split_range entry)
+  string(REPLACE "|" ";" range "${entry}")
+  list(GET range 0 prefix)
+  list(GET range 1 from)
+  list(GET range 2 to)
+  list(LENGTH range fields)
+  set(suffix "")
+  if(fields GREATER 3)
+    list(GET range 3 suffix)
+  endif()
+endmacro()
+
 # tab_group(out json word): the members of a tab's group as `prefix|first|last|suffix` ranges
 # (a single name is `name|0|0|`), in order: the items of the categories that name the tab, the
 # controls and then the marks of the swatch families that name it, then its other members.
