@@ -2,18 +2,9 @@
 # types are game/facts.h's. A fact that is missing or of the wrong kind stops the build with its
 # JSON path.
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/facts_groups.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/facts_read.cmake)
 file(READ ${INPUT} json)
 set(facts_file ${INPUT})
-
-function(count out)
-  string(JSON n ERROR_VARIABLE error LENGTH "${json}" ${ARGN})
-  if(error)
-    string(REPLACE ";" "." path "${ARGN}")
-    message(FATAL_ERROR "${INPUT}: ${path}: ${error}")
-  endif()
-  set(${out} ${n} PARENT_SCOPE)
-endfunction()
 
 function(kind out)
   string(JSON t ERROR_VARIABLE error TYPE "${json}" ${ARGN})
@@ -62,12 +53,6 @@ function(flag out)
     endif()
   endif()
   set(${out} ${v} PARENT_SCOPE)
-endfunction()
-
-function(last_index out)
-  count(n ${ARGN})
-  math(EXPR l "${n} - 1")
-  set(${out} ${l} PARENT_SCOPE)
 endfunction()
 
 function(constant_name out word)
