@@ -1,5 +1,6 @@
 #include "tools/common/command_line.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -7,18 +8,30 @@
 
 namespace dressup::tools {
 
-std::optional<int> parseCommandLine(CLI::App& app, int argc, char** argv) {
+std::optional<ArgumentsStop> parseArguments(CLI::App& app, std::span<const std::string_view> args) {
+  // CLI11 takes a vector of arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
-    app.parse(argc, argv);
+    app.parse(reversed);
     return std::nullopt;
   } catch (const CLI::CallForHelp&) {
-    std::cout << app.help();
-    return 0;
+    return ArgumentsStop{0, {}};
   } catch (const CLI::ParseError& e) {
-    std::cerr << app.get_name() << ": " << e.what() << "\n(" << app.get_name()
-              << " --help for the options)\n";
-    return 2;
+    return ArgumentsStop{2, e.what()};
   }
+}
+
+std::optional<int> parseCommandLine(CLI::App& app, int argc, char** argv) {
+  const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+  const std::optional<ArgumentsStop> stop = parseArguments(app, args);
+  if (!stop) return std::nullopt;
+  if (stop->status == 0) {
+    std::cout << app.help();
+  } else {
+    std::cerr << app.get_name() << ": " << stop->what << "\n(" << app.get_name()
+              << " --help for the options)\n";
+  }
+  return stop->status;
 }
 
 CLI::Validator sizeTextCheck(int max) {

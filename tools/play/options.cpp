@@ -1,11 +1,10 @@
 #include "tools/play/options.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cmath>
 #include <cstdlib>
 #include <map>
 
+#include "tools/common/command_line.h"
 #include "tools/common/size_text.h"
 
 namespace dressup::play {
@@ -108,15 +107,9 @@ ParsedOptions parseCommandLine(std::span<const std::string_view> args) {
   app.add_option("--random", t.random, "the random source's first values")
       ->type_name("r1,r2,...")
       ->multi_option_policy(last);
-  // CLI11 wants the arguments last first.
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    return {std::nullopt, 0, app.help()};
-  } catch (const CLI::ParseError& e) {
-    return {std::nullopt, 2, e.what() + std::string("\n") + app.help()};
-  }
+  if (const std::optional<tools::ArgumentsStop> stop = tools::parseArguments(app, args))
+    return {std::nullopt, stop->status,
+            stop->status == 0 ? app.help() : stop->what + "\n" + app.help()};
   SessionOptions options;
   if (const std::optional<std::string> why = apply(t, options))
     return {std::nullopt, 2, *why + "\n" + app.help()};
