@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "engine/platform/files/file_writer.h"
+#include "engine/platform/files/package_lookup.h"
 #include "engine/render/renderer.h"
 #include "tools/common/command_line.h"
 #include "tools/common/size_text.h"
 
+#include "shell/host.h"
 #include "tools/play/session.h"
 
 namespace {
@@ -30,16 +32,9 @@ constexpr const char* kDescription =
 
 struct Options {
   fs::path package;
-  int width = 800, height = 664;
+  int width = shell::kNaturalScreen.width, height = shell::kNaturalScreen.height;
   fs::path png, svg, script;
 };
-
-fs::path programFolder(const char* argv0) {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) self = fs::absolute(argv0);
-  return self.parent_path();
-}
 
 // The options, or the status to exit with (after the help or a mistake).
 std::variant<Options, int> parse(int argc, char** argv) {
@@ -64,7 +59,7 @@ std::variant<Options, int> parse(int argc, char** argv) {
     o.width = parsed->width;
     o.height = parsed->height;
   }
-  if (o.package.empty()) o.package = programFolder(argv[0]) / "Appli.pak";
+  if (o.package.empty()) o.package = platform::programFolder() / shell::kPackageFile;
   if (o.png.empty() && o.svg.empty()) o.png = "screen.png";
   return o;
 }
