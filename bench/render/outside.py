@@ -4,6 +4,8 @@ under Xvfb with a window manager, input through XTest, the screen read back from
 CPU of all the program's threads from /proc. Each figure at 1920x1080 and 3840x2160, on all the
 machine's CPUs and pinned to two (taskset -c 0,1), medians of RUNS runs, every build given
 measured in turn within the same run (the first is the one under test).
+Environment: RUNS, SCREENS (1920x1080,3840x2160), PARTS (desktop,scripted,cold), PIN_CPUS (the
+pair to pin to: another pair keeps two benches on one machine apart), PINNED_ONLY=1.
 
   start-up     exec to the first intro frame on the screen, against a window that presents one
                frame through its surface and nothing else (bench_surface_window)
@@ -34,7 +36,11 @@ from desktop_bench import VirtualScreen, fail  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "5"))
 SCREENS = tuple(os.environ.get("SCREENS", "1920x1080,3840x2160").split(","))
-PINS = (("all CPUs", []), ("2 CPUs", ["taskset", "-c", "0,1"]))
+# The two CPUs a pinned run may use; another pair keeps two benches on one machine apart.
+PAIR = os.environ.get("PIN_CPUS", "0,1")
+PINS = (("all CPUs", []), ("2 CPUs", ["taskset", "-c", PAIR]))
+if os.environ.get("PINNED_ONLY"):
+    PINS = PINS[1:]
 STEPS = 200
 PACE_MS = 8
 BANNER = 64
