@@ -1,7 +1,12 @@
 // A checked package turned into the runtime's terms.
 
+#define XXH_INLINE_ALL
+#define XXH_NO_XXH3
+#include <xxhash.h>
+
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/content/package_parts.h"
@@ -128,6 +133,40 @@ display::StateDef convertState(const fb::State* state, Library& library) {
   return out;
 }
 
+uint64_t outlineDigest(const display::Look& look) {
+  XXH64_state_t state;
+  XXH64_reset(&state, 0);
+  for (const display::Shape& shape : look.shapes) {
+    const display::Path& path = shape.path;
+    XXH64_update(&state, path.verbs.data(), path.verbs.size() * sizeof(path.verbs[0]));
+    XXH64_update(&state, path.points.data(), path.points.size() * sizeof(path.points[0]));
+  }
+  return XXH64_digest(&state);
+}
+
+// Looks that draw the same (one frame behind every item of a group, each in a symbol of its own)
+// take one serial, so that a renderer paints and keeps one raster for all of them.
+void shareSameLooks(Library& library) {
+  std::unordered_map<uint64_t, std::vector<display::Look*>> seen;
+  auto visit = [&](display::Look& look) {
+    if (look.empty()) return;
+    std::vector<display::Look*>& alike = seen[outlineDigest(look)];
+    for (display::Look* other : alike) {
+      if (other->drawsSameAs(look)) {
+        look.serial.share(other->serial);
+        return;
+      }
+    }
+    alike.push_back(&look);
+  };
+  for (display::Symbol& symbol : library.symbols) {
+    for (display::StateDef& state : symbol.states) visit(state.look);
+    visit(symbol.button.rest);
+    visit(symbol.button.press);
+    if (symbol.button.hit) visit(*symbol.button.hit);
+  }
+}
+
 std::shared_ptr<Library> convert(const fb::Package& package, const PackageFacts& facts) {
   auto library = std::make_shared<Library>();
   library->frameRate = package.frame_rate();
@@ -165,6 +204,7 @@ std::shared_ptr<Library> convert(const fb::Package& package, const PackageFacts&
       if (entry->data()) data.assign(entry->data()->begin(), entry->data()->end());
     }
   }
+  shareSameLooks(*library);
   return library;
 }
 

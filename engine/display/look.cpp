@@ -182,6 +182,11 @@ void Look::computeBounds() {
   for (const Shape& shape : shapes) bounds = unite(bounds, shape.bounds);
 }
 
+bool Look::drawsSameAs(const Look& other) const {
+  return std::equal(shapes.begin(), shapes.end(), other.shapes.begin(), other.shapes.end(),
+                    [](const Shape& a, const Shape& b) { return a.drawsSameAs(b); });
+}
+
 bool Look::contains(Point p) const {
   if (!bounds || !bounds->contains(p)) return false;
   for (const Shape& shape : shapes) {

@@ -17,6 +17,7 @@ enum class LineJoin : uint8_t { Miter, Round, Bevel };
 struct GradientStop {
   double offset = 0;  // 0..1
   Rgba color;
+  friend bool operator==(const GradientStop&, const GradientStop&) = default;
 };
 
 enum class PaintKind : uint8_t { None, Solid, Linear, Radial };
@@ -32,6 +33,7 @@ struct Paint {
   double r0 = 0, r1 = 0;
   Matrix gradientMatrix;
   Spread spread = Spread::Pad;
+  friend bool operator==(const Paint&, const Paint&) = default;
 };
 
 struct Stroke {
@@ -40,6 +42,7 @@ struct Stroke {
   LineCap cap = LineCap::Butt;
   LineJoin join = LineJoin::Miter;
   double miterLimit = 4;
+  friend bool operator==(const Stroke&, const Stroke&) = default;
 };
 
 // One filled and/or stroked outline. `contours` is the path flattened to polylines (closed
@@ -61,6 +64,11 @@ struct Shape {
   void flatten(double tolerance = kFlatteningTolerance);
   // Fill (with the fill rule) or stroke covers p. A fill of alpha 0 still counts.
   bool contains(Point p) const;
+  // The same outline and paints: the same pixels wherever it is drawn.
+  bool drawsSameAs(const Shape& other) const {
+    return path == other.path && fillRule == other.fillRule && fill == other.fill &&
+           stroke == other.stroke;
+  }
 };
 
 // How far a stroke's pen reaches from the outline: half the width, more for square caps.
@@ -91,6 +99,7 @@ struct Look {
 
   void computeBounds();
   bool empty() const { return shapes.empty(); }
+  bool drawsSameAs(const Look& other) const;
   bool contains(Point p) const;
 };
 

@@ -32,6 +32,7 @@ constexpr size_t pointsOf(PathVerb verb) {
 struct Path {
   std::vector<PathVerb> verbs;
   std::vector<Point> points;
+  friend bool operator==(const Path&, const Path&) = default;
 
   bool isFinite() const {
     for (const Point& p : points)

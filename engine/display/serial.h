@@ -15,6 +15,8 @@ class Serial {
     return *this;
   }
   uint64_t value() const { return value_; }
+  // Takes the other's value: to whoever tells things apart by serial, the two are then one.
+  void share(const Serial& other) { value_ = other.value_; }
 
  private:
   static uint64_t next();

@@ -26,12 +26,16 @@ inline constexpr int kSubpixelSteps = 8;
 // What decides the pixels of a rasterised look: the look, the device matrix without its whole-pixel
 // translation and the concatenated colour transform.
 struct LookKey {
+  // What is painted; any look of the same serial draws the same pixels.
   const display::Look* look = nullptr;
   uint64_t lookSerial = 0;  // a new look at a freed one's address is another look
   double xx = 1, yx = 0, xy = 0, yy = 1;
   int fracX = 0, fracY = 0;  // in 1/kSubpixelSteps px
   display::ColorTransform color;
-  friend bool operator==(const LookKey&, const LookKey&) = default;
+  friend bool operator==(const LookKey& a, const LookKey& b) {
+    return a.lookSerial == b.lookSerial && a.xx == b.xx && a.yx == b.yx && a.xy == b.xy &&
+           a.yy == b.yy && a.fracX == b.fracX && a.fracY == b.fracY && a.color == b.color;
+  }
 };
 
 struct LookKeyHash {

@@ -18,8 +18,7 @@ void mix(size_t& h, double v) {
 }  // namespace
 
 size_t LookKeyHash::operator()(const LookKey& k) const {
-  size_t h = std::hash<const void*>{}(k.look);
-  mix(h, static_cast<size_t>(k.lookSerial));
+  size_t h = std::hash<uint64_t>{}(k.lookSerial);
   for (double v : {k.xx, k.yx, k.xy, k.yy}) mix(h, v);
   mix(h, static_cast<size_t>(k.fracX * 64 + k.fracY));
   const auto& c = k.color;

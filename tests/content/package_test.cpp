@@ -114,6 +114,28 @@ TEST(ParsePackage, LiftsShapesAbovePlacementsIntoAnonymousChildren) {
   EXPECT_EQ(root.find("doll/eyes/eye02").colorTransform().ro, 125);
 }
 
+// A frame drawn behind every item of a group is a look of each item's symbol: looks that draw the
+// same share their serial, so that a renderer keeps one raster for them.
+TEST(ParsePackage, LooksThatDrawTheSameShareASerial) {
+  pkg::PackageT package = fx::scenePackage();
+  const auto first = static_cast<uint32_t>(package.symbols.size());
+  for (uint32_t fill : {0x336699ffu, 0x336699ffu, 0x336698ffu}) {
+    auto item = fx::view("Item", 1);
+    item->states[0]->items.push_back(fx::shapeItem(fx::rect(0, 0, 40, 30, fill)));
+    package.symbols.push_back(std::move(item));
+  }
+  const LoadResult result = parse(package);
+  ASSERT_TRUE(result) << result.error;
+  const auto serialOf = [&](uint32_t symbol) {
+    return result.library->symbols[symbol].states[0].look.serial.value();
+  };
+  EXPECT_EQ(serialOf(first), serialOf(first + 1));
+  EXPECT_NE(serialOf(first), serialOf(first + 2)) << "another colour is another look";
+  EXPECT_NE(serialOf(fx::kEye), serialOf(fx::kEyes));
+  const auto& ok = result.library->symbols[fx::kOkButton].button;
+  EXPECT_NE(ok.rest.serial.value(), ok.press.serial.value()) << "the press look lies lower";
+}
+
 struct BadPackage {
   const char* name;
   std::function<void(pkg::PackageT&)> spoil;

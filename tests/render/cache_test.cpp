@@ -57,6 +57,21 @@ TEST(CacheTest, ReusesRastersAcrossFramesAndWholePixelMoves) {
   EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 1u);
 }
 
+// Looks of one serial draw the same, wherever they are kept: one raster serves them all.
+TEST(CacheTest, LooksOfOneSerialShareARaster) {
+  auto lib = std::make_shared<Library>(*fourTiles());
+  Look& second = lib->symbols[1].states[0].look;
+  second = lib->symbols[0].states[0].look;
+  second.serial.share(lib->symbols[0].states[0].look.serial);
+  Stage stage;
+  stage.instantiate(lib, lib->root, stage.root(), "scene");
+  Renderer renderer;
+  Image screen(100, 30);
+  EXPECT_EQ(renderer.drawFrame(stage, screen).looksRasterised, 3u);
+  const Rgba first = screen.pixel(12, 12);
+  EXPECT_EQ(screen.pixel(12 + 24, 12), first);
+}
+
 TEST(CacheTest, KeepsToItsBudgetDroppingTheLeastRecentlyUsed) {
   Stage stage;
   LibraryPtr lib = fourTiles();
