@@ -6,6 +6,9 @@
 // With --digests it plays once per size and prints a digest of every frame drawn instead, for
 // checking that two builds draw the same pixels.
 // Usage: game_frames_bench [--digests] [RUNS] [WxH ...]   (default 5 runs, 1920x1080 and 3840x2160)
+// FRAMES_TRACE=1 prints every frame drawn to standard error: its time, the looks painted and the
+// pixels painted and composed, and the press or drag that led to it. LOOK_BUDGET_MIB=N gives the
+// look cache a fixed budget in place of the desktop's.
 
 #include <algorithm>
 #include <chrono>
@@ -69,8 +72,11 @@ Run playOnce(int w, int h, bool digests) {
   session.settle();
   display::EventLoop& loop = session.loop();
 #ifdef DRESSUP_BENCH_DESKTOP_OPTIONS
-  render::Renderer renderer(
-      app::desktopRendererOptions(render::RendererOptions{}.cacheCeilingBytes));
+  render::RendererOptions looks =
+      app::desktopRendererOptions(render::RendererOptions{}.cacheCeilingBytes);
+  if (const char* mib = std::getenv("LOOK_BUDGET_MIB"))
+    looks.cacheBudgetBytes = static_cast<size_t>(std::max(1, std::atoi(mib))) << 20;
+  render::Renderer renderer(looks);
 #else
   render::Renderer renderer;
 #endif
@@ -80,10 +86,15 @@ Run playOnce(int w, int h, bool digests) {
   bool afterPlayPending = false;
   auto draw = [&] {
     const auto start = std::chrono::steady_clock::now();
-    const bool drew = renderer.drawFrame(loop.stage(), frame).drew;
+    const render::FrameStats stats = renderer.drawFrame(loop.stage(), frame);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    if (!drew) return;
+    if (!stats.drew) return;
+    if (std::getenv("FRAMES_TRACE"))
+      std::fprintf(stderr, "%zu t=%lld %.2f ms looks=%zu painted=%zu composed=%zu placed=%zu %s\n",
+                   run.frames.size(), static_cast<long long>(loop.now()), ms, stats.looksRasterised,
+                   stats.pixelsPainted, stats.pixelsComposed, stats.looksPlaced,
+                   player.lastAction.c_str());
     run.frames.push_back(ms);
     if (digests) run.digests.push_back(digestOf(frame));
     if (afterPlayPending) run.afterPlay = ms, afterPlayPending = false;

@@ -30,6 +30,7 @@ class ScriptedPlayer {
     if (events_.empty()) return now + paceMs_;
     const Event e = events_.front();
     events_.pop_front();
+    if (!e.label.empty()) lastAction = e.label;
     if (e.kind == Event::Down) loop.pointerDown(e.at);
     if (e.kind == Event::Move) loop.pointerMove(e.at);
     if (e.kind == Event::Up) loop.pointerUp(e.at);
@@ -40,6 +41,7 @@ class ScriptedPlayer {
   // When the play button was pressed (the intro's end), once it was.
   std::optional<TimeMs> playPressedAt() const { return playPressedAt_; }
 
+  std::string lastAction;  // the last press or drag begun: the button's or the item's name
   int actions = 0;
   int skipped = 0;
 
@@ -48,6 +50,7 @@ class ScriptedPlayer {
     enum Kind { Down, Move, Up } kind;
     display::Point at;
     bool playPress = false;
+    std::string label{};
   };
 
   // A wardrobe item: letters then two digits (tops07, hair03).
@@ -72,7 +75,7 @@ class ScriptedPlayer {
     }
     ++actions;
     events_.push_back({Event::Move, *p});
-    events_.push_back({Event::Down, *p, play});  // a press acts on the way down
+    events_.push_back({Event::Down, *p, play, v.name()});  // a press acts on the way down
     events_.push_back({Event::Up, *p});
   }
 
@@ -84,7 +87,7 @@ class ScriptedPlayer {
       return;
     }
     ++actions;
-    events_.push_back({Event::Down, *from});
+    events_.push_back({Event::Down, *from, false, "drag " + item.name()});
     for (int i = 1; i <= 8; ++i) {
       const double t = i / 8.0;
       events_.push_back(
