@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -9,12 +10,15 @@
 #include "engine/render/damage.h"
 #include "engine/render/frame_list.h"
 #include "engine/render/look_cache.h"
+#include "engine/render/raster_memory.h"
 
 namespace dressup::render {
 namespace {
 
 // Rows written at a time: a few megabytes of a 4K stripe, and few enough looks' bands alive.
 constexpr int kStripeRows = 128;
+// Free band memory kept for the next bands: a few 4K bands' worth.
+constexpr size_t kKeptFreeBytes = 16u << 20;
 
 // A look the first frame keeps, held here one band of rows at a time.
 struct HeldLook {
@@ -108,6 +112,9 @@ bool drawOnce(const OneShotSetup& setup, display::Stage& stage, int width, int h
                                                 bandHeight(h.box, static_cast<int>(b)));
   }
 
+  // Freed bands' memory serves the next ones instead of fresh pages cleared by the system.
+  const std::shared_ptr<RasterPool> memory = RasterPool::make();
+  memory->setRoom(kKeptFreeBytes);
   Image stripe(width, rows);
   if (stripe.width() == 0) return false;
   std::vector<BandTask> tasks;
@@ -130,8 +137,9 @@ bool drawOnce(const OneShotSetup& setup, display::Stage& stage, int width, int h
       for (size_t b = 0; b < h.bands.size(); ++b) {
         if (!(bands & (1u << b)) || h.bands[b]) continue;
         const int bandRows = bandHeight(h.box, static_cast<int>(b));
-        // Made by cairo, which knows it is clear.
-        h.bands[b].reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, h.box.width, bandRows));
+        // A whole look's raster cleared through cairo, which then knows it is clear, as the
+        // cache's are; a band clears its own rows.
+        h.bands[b] = memory->raster(h.box.width, bandRows, h.bands.size() == 1);
         if (cairo_surface_status(h.bands[b].get()) != CAIRO_STATUS_SUCCESS) return false;
         tasks.push_back({&h, static_cast<int>(b)});
         area += static_cast<long long>(h.box.width) * bandRows;
