@@ -135,13 +135,24 @@ std::vector<int> bandCuts(std::span<const Step> steps, const IntRect& all, size_
 
 size_t FrameComposer::compose(cairo_t* cr, const std::vector<DrawnLook>& looks,
                               const std::vector<IntRect>& region, display::Rgba background) {
+  return composeLooks(cr, looks, region, background, true);
+}
+
+size_t FrameComposer::composeHeld(cairo_t* cr, const std::vector<DrawnLook>& looks,
+                                  const std::vector<IntRect>& region, display::Rgba background) {
+  return composeLooks(cr, looks, region, background, false);
+}
+
+size_t FrameComposer::composeLooks(cairo_t* cr, const std::vector<DrawnLook>& looks,
+                                   const std::vector<IntRect>& region, display::Rgba background,
+                                   bool fromCache) {
   cairo_save(cr);
   clipTo(cr, region);
   // Whatever lies behind the front-most look whose opaque part covers the whole region never
   // shows: start there, without clearing.
   bool covered = false;
   const size_t first = firstShown(looks, region, covered);
-  missing_.paint(looks, first, region);
+  if (fromCache) missing_.paint(looks, first, region);
   IntRect all;
   for (const IntRect& r : region) all = unite(all, r);
   findOccluders(looks, first, all);
@@ -162,7 +173,7 @@ size_t FrameComposer::compose(cairo_t* cr, const std::vector<DrawnLook>& looks,
   for (size_t i = first; i < looks.size(); ++i) {
     bool meets = false;
     for (const IntRect& r : region) meets = meets || overlaps(r, looks[i].box);
-    if (meets && !addSteps(looks[i], i, region)) tiled = true;
+    if (meets && !addSteps(looks[i], i, region, fromCache)) tiled = true;
   }
   const std::span<const Step> steps(stepPool_.data(), stepCount_);
   size_t pixels = 0;
@@ -213,9 +224,9 @@ void FrameComposer::findOccluders(const std::vector<DrawnLook>& looks, size_t fi
 }
 
 bool FrameComposer::addSteps(const DrawnLook& look, size_t index,
-                             const std::vector<IntRect>& region) {
+                             const std::vector<IntRect>& region, bool fromCache) {
   CachedLook& entry = *look.entry;
-  if (!cache_.keep(look.placement.key, entry)) {
+  if (fromCache ? !cache_.keep(look.placement.key, entry) : !entry.kept()) {
     // Too large to keep, or no room beside this frame's other looks: only the tiles that show
     // are drawn.
     shown({&look.box, 1}, region, occluders_, index + 1, addStep(nullptr, &look, 0, 0).pieces);

@@ -25,6 +25,10 @@ class FrameComposer {
   // `region` is already cut by cr's clip; returns the pixels written.
   size_t compose(cairo_t* cr, const std::vector<DrawnLook>& looks,
                  const std::vector<IntRect>& region, display::Rgba background);
+  // The same for looks whose rasters their caller holds: the entries are read as they are, the
+  // cache is not asked, and a look with no raster is drawn uncached.
+  size_t composeHeld(cairo_t* cr, const std::vector<DrawnLook>& looks,
+                     const std::vector<IntRect>& region, display::Rgba background);
 
  private:
   struct Occluder {
@@ -46,8 +50,11 @@ class FrameComposer {
                            bool& covered);
   // The largest opaque middles in front of `first`, within `all`.
   void findOccluders(const std::vector<DrawnLook>& looks, size_t first, const IntRect& all);
+  size_t composeLooks(cairo_t* cr, const std::vector<DrawnLook>& looks,
+                      const std::vector<IntRect>& region, display::Rgba background, bool fromCache);
   // The steps of one look; false where it is drawn uncached, in tiles.
-  bool addSteps(const DrawnLook& look, size_t index, const std::vector<IntRect>& region);
+  bool addSteps(const DrawnLook& look, size_t index, const std::vector<IntRect>& region,
+                bool fromCache);
   // The pieces of `parts` inside the region and not hidden by an occluder from look `from` on.
   void shown(std::span<const IntRect> parts, const std::vector<IntRect>& region,
              const std::vector<Occluder>& occluders, size_t from, std::vector<IntRect>& out);

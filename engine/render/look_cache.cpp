@@ -148,13 +148,18 @@ size_t rasterBytes(const IntRect& box) {
 
 }  // namespace
 
+size_t LookCache::keepableBytes(const IntRect& box, size_t budget) {
+  if (box.width <= 0 || box.height <= 0) return 0;
+  if (box.width > kMaxSurfaceSide || box.height > kMaxSurfaceSide) return 0;
+  const size_t pixelBytes = rasterBytes(box);
+  // One look may take half the budget at most, so that it always leaves room for others.
+  return pixelBytes > budget / 2 ? 0 : pixelBytes;
+}
+
 bool LookCache::admit(CachedLook& entry, bool evict) {
   if (entry.kept() || entry.pixelBytes) return false;  // kept, or being painted
-  if (entry.box.width <= 0 || entry.box.height <= 0) return false;
-  if (entry.box.width > kMaxSurfaceSide || entry.box.height > kMaxSurfaceSide) return false;
-  const size_t pixelBytes = rasterBytes(entry.box);
-  // One look may take half the budget at most, so that it always leaves room for others.
-  if (pixelBytes > budget_ / 2) return false;
+  const size_t pixelBytes = keepableBytes(entry.box, budget_);
+  if (!pixelBytes) return false;
   if (evict ? !makeRoom(pixelBytes) : bytes_ + pixelBytes > budget_) return false;
   entry.pixelBytes = pixelBytes;  // held for it until store()
   bytes_ += pixelBytes;
@@ -165,17 +170,21 @@ LookCache::Raster LookCache::paint(const LookKey& key, const IntRect& box) const
   Raster out;
   SurfacePtr s = pool_->raster(box.width, box.height, true);
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return out;
+  paintOnClear(s.get(), key, box);
+  out.core = opaqueCore(s.get());
+  out.surface = std::move(s);
+  return out;
+}
+
+void LookCache::paintOnClear(cairo_surface_t* cleared, const LookKey& key, const IntRect& box) {
   {
-    ContextPtr cr(cairo_create(s.get()));
+    ContextPtr cr(cairo_create(cleared));
     Placement at{key, -box.x, -box.y};
     cairo_matrix_t m = toCairo(drawingMatrix(at));
     cairo_set_matrix(cr.get(), &m);
     paintLook(cr.get(), *key.look, key.color);
   }
-  cairo_surface_flush(s.get());
-  out.core = opaqueCore(s.get());
-  out.surface = std::move(s);
-  return out;
+  cairo_surface_flush(cleared);
 }
 
 int LookCache::bandRows(const IntRect& box) {
@@ -211,12 +220,18 @@ SurfacePtr LookCache::blankRaster(const IntRect& box) const {
 void LookCache::paintBand(cairo_surface_t* raster, const LookKey& key, const IntRect& box,
                           int bandIndex) {
   const int firstRow = bandIndex * bandRows(box);
-  const int rows = std::min(bandRows(box), box.height - firstRow);
-  if (rows <= 0) return;
+  if (firstRow >= box.height) return;
   // A surface of its own over the band's rows: painters of other bands share no cairo object.
   const int stride = cairo_image_surface_get_stride(raster);
-  unsigned char* first =
-      cairo_image_surface_get_data(raster) + static_cast<size_t>(firstRow) * stride;
+  paintBandRows(cairo_image_surface_get_data(raster) + static_cast<size_t>(firstRow) * stride,
+                stride, key, box, bandIndex);
+}
+
+void LookCache::paintBandRows(unsigned char* first, int stride, const LookKey& key,
+                              const IntRect& box, int bandIndex) {
+  const int firstRow = bandIndex * bandRows(box);
+  const int rows = std::min(bandRows(box), box.height - firstRow);
+  if (rows <= 0) return;
   std::memset(first, 0, static_cast<size_t>(rows) * stride);
   SurfacePtr band(
       cairo_image_surface_create_for_data(first, CAIRO_FORMAT_ARGB32, box.width, rows, stride));

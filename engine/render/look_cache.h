@@ -137,6 +137,10 @@ class LookCache {
   };
   bool admit(CachedLook& entry, bool evict);
   Raster paint(const LookKey& key, const IntRect& box) const;
+  // What paint() draws, onto `cleared`, a surface of the box's size that cairo knows to be clear
+  // (one it made, or cleared through it): cairo draws the first shapes on such a surface its own
+  // way, and only then are the pixels paint()'s.
+  static void paintOnClear(cairo_surface_t* cleared, const LookKey& key, const IntRect& box);
   // paint() in parts, for large looks: a cleared raster, then bands of its rows painted each on
   // its own (at once on several threads, or in later frames), then its opaque core. The bands
   // depend on the look's size alone, and a band comes out the same whenever it is painted.
@@ -148,6 +152,13 @@ class LookCache {
   // Uncleared: each band clears its own rows as it is painted, on the thread that paints it.
   SurfacePtr blankRaster(const IntRect& box) const;
   static void paintBand(cairo_surface_t* raster, const LookKey& key, const IntRect& box, int band);
+  // The same band into memory of its own: its rows alone, `stride` apart (an ARGB32 raster of the
+  // look's width), pixel for pixel what paintBand writes there.
+  static void paintBandRows(unsigned char* rows, int stride, const LookKey& key, const IntRect& box,
+                            int band);
+  // The bytes of a raster for the box when the cache may keep one at all under `budget` (not too
+  // large a surface, at most half the budget), else 0.
+  static size_t keepableBytes(const IntRect& box, size_t budget);
   // An opaque rectangle within the longest run of painted bands.
   static IntRect coreOf(cairo_surface_t* raster, const IntRect& box, uint32_t bandsPainted);
   bool store(const LookKey& key, CachedLook& entry, Raster raster);

@@ -9,6 +9,7 @@
 #include "engine/render/frame_composer.h"
 #include "engine/render/frame_list.h"
 #include "engine/render/look_cache.h"
+#include "engine/render/one_shot.h"
 #include "engine/render/painter_pool.h"
 #include "engine/render/usable_cpus.h"
 #include "engine/render/warming.h"
@@ -119,6 +120,14 @@ void Renderer::drawFrame(display::Stage& stage, Image& target, FrameStats& stats
   stats.drew = true;
   stats.looksRasterised = d.cache.rasterised() - rasterisedBefore;
   stats.pixelsPainted = d.cache.pixelsPainted() - paintedBefore;
+}
+
+bool Renderer::drawInStripes(display::Stage& stage, int width, int height, const RowSink& sink,
+                             int stripeRows) {
+  Impl& d = *impl_;
+  const OneShotSetup setup{d.composer, *d.pool, d.painters,
+                           Impl::budgetFor(d.options, width, height), d.options.clearColor};
+  return drawOnce(setup, stage, width, height, sink, stripeRows);
 }
 
 void Renderer::invalidateAll() {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,6 +100,10 @@ struct FrameStats {
   size_t looksPlaced = 0;
 };
 
+// Rows of a frame handed out as they are drawn: `rows` holds the frame's rows from `firstRow` on,
+// valid during the call. False stops the drawing.
+using RowSink = std::function<bool(const platform::ImageView& rows, int firstRow)>;
+
 // Draws a display tree into an image. Each look is rasterised once per (look, device matrix
 // without translation, concatenated colour transform) into a cached surface; frames composite
 // those at whole-pixel offsets and redraw only what changed since the previous frame.
@@ -114,6 +119,14 @@ class Renderer {
   FrameStats drawFrame(display::Stage& stage, Image& target);
   // The same into `stats`, whose memory it reuses: a steady drag frame allocates nothing.
   void drawFrame(display::Stage& stage, Image& target, FrameStats& stats);
+  // The stage drawn once at width x height, as a fresh renderer's first frame would draw it, pixel
+  // for pixel, into `sink` a stripe of rows at a time, top to bottom: for a large screen written
+  // out once (a PNG), which then needs neither a whole image nor a cache of looks. A look's
+  // raster is held only while stripes still need its rows; the cache and the frames drawn before
+  // are left as they were. `stripeRows` 0: a default. False when the size is empty, memory runs
+  // out or the sink stops.
+  bool drawInStripes(display::Stage& stage, int width, int height, const RowSink& sink,
+                     int stripeRows = 0);
   // Rasterises ahead of time, into the cache, the looks the views will draw once shown, in the
   // order given, for about `sliceMs`; true while some are left. It only fills the cache's free
   // room: nothing is dropped for a look that may never show. Before that it packs the rasters

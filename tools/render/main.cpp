@@ -14,6 +14,7 @@
 
 #include "engine/platform/files/file_writer.h"
 #include "engine/platform/files/package_lookup.h"
+#include "engine/render/png_writer.h"
 #include "engine/render/renderer.h"
 #include "tools/common/command_line.h"
 #include "tools/common/size_text.h"
@@ -114,10 +115,18 @@ int main(int argc, char** argv) {
     }
   }
   if (!options->png.empty()) {
+    // Drawn once and encoded as the rows come: a large screen is never held whole. Over the
+    // opaque background every pixel is opaque, which makes it an RGB PNG.
     render::Renderer renderer;
-    render::Image image(options->width, options->height);
-    renderer.drawFrame(screen.stage(), image);
-    if (const platform::WriteResult written = image.savePng(options->png); !written) {
+    render::PngRows png(options->width, options->height, renderer.options().clearColor.a != 255);
+    const bool drawn =
+        renderer.drawInStripes(screen.stage(), options->width, options->height,
+                               [&](const platform::ImageView& rows, int) { return png.add(rows); });
+    const std::vector<uint8_t> encoded = drawn ? png.finish() : std::vector<uint8_t>{};
+    const platform::WriteResult written =
+        encoded.empty() ? platform::WriteResult{false, "the screen could not be drawn or encoded"}
+                        : platform::writeFileAtomically(options->png, encoded);
+    if (!written) {
       std::cerr << "render: cannot write " << options->png << ": " << written.error << "\n";
       return 1;
     }
