@@ -84,18 +84,11 @@ CachedLook& LookCache::find(const LookKey& key, bool ahead) {
 
 namespace {
 
-// An opaque rectangle inside the raster around its centre, in one pass: each row's opaque run
-// through the centre column is measured (every pixel of it read once), then rows are added above
-// and below the centre row, the wider neighbour first, keeping the largest rectangle that every
-// row's run spans. Empty when the centre is see-through or the rectangle is too small to help.
-IntRect opaqueCore(cairo_surface_t* s) {
-  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  if (w < 32 || h < 32) return {};
-  const uint8_t* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  const int cx = w / 2, cy = h / 2;
-  std::vector<int> left(h), right(h);  // the run on row y is [left, right)
-  for (int y = 0; y < h; ++y) {
+// Each row's opaque run through the centre column, [left, right) (empty where the centre pixel
+// is see-through), every pixel of it read once.
+void opaqueRuns(const uint8_t* data, int stride, int w, int rows, int* left, int* right) {
+  const int cx = w / 2;
+  for (int y = 0; y < rows; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
     auto opaque = [&](int x) { return (row[x] >> 24) == 0xff; };
     // Eight pixels at a time while all are opaque: a flat backdrop is one long run per row.
@@ -116,6 +109,14 @@ IntRect opaqueCore(cairo_surface_t* s) {
     left[y] = l;
     right[y] = r;
   }
+}
+
+// From the rows' runs, rows are added above and below the centre row, the wider neighbour first,
+// keeping the largest rectangle that every row's run spans. Empty when the centre is see-through
+// or the rectangle is too small to help.
+IntRect coreFromRuns(const int* left, const int* right, int w, int h) {
+  if (w < 32 || h < 32) return {};
+  const int cy = h / 2;
   if (right[cy] == left[cy]) return {};
   int top = cy, bottom = cy + 1;  // rows [top, bottom)
   int x0 = left[cy], x1 = right[cy];
@@ -135,6 +136,16 @@ IntRect opaqueCore(cairo_surface_t* s) {
   if (static_cast<long long>(best.width) * best.height * 4 < static_cast<long long>(w) * h)
     return {};
   return best;
+}
+
+// An opaque rectangle inside the raster around its centre, in one pass over its pixels.
+IntRect opaqueCore(cairo_surface_t* s) {
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  if (w < 32 || h < 32) return {};
+  std::vector<int> left(h), right(h);
+  opaqueRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), w, h, left.data(),
+             right.data());
+  return coreFromRuns(left.data(), right.data(), w, h);
 }
 
 }  // namespace
@@ -246,8 +257,15 @@ void LookCache::paintBandRows(unsigned char* first, int stride, const LookKey& k
   cairo_surface_flush(band.get());
 }
 
-IntRect LookCache::coreOf(cairo_surface_t* raster, const IntRect& box, uint32_t bandsPainted) {
-  const int bands = bandCount(box), per = bandRows(box);
+namespace {
+
+// The rows of the longest run of painted bands, [first, first + rows); rows 0 when none is.
+struct RowSpan {
+  int first = 0, rows = 0;
+};
+
+RowSpan longestPaintedRun(const IntRect& box, uint32_t bandsPainted) {
+  const int bands = LookCache::bandCount(box), per = LookCache::bandRows(box);
   int bestFirst = 0, bestCount = 0;
   for (int b = 0; b < bands;) {
     if (!(bandsPainted & (1u << b))) {
@@ -260,9 +278,38 @@ IntRect LookCache::coreOf(cairo_surface_t* raster, const IntRect& box, uint32_t 
     b = e;
   }
   if (bestCount == 0) return {};
-  if (bestCount == bands) return opaqueCore(raster);
-  const int firstRow = bestFirst * per;
-  const int rows = std::min(bestCount * per, box.height - firstRow);
+  const int first = bestFirst * per;
+  return {first, std::min(bestCount * per, box.height - first)};
+}
+
+}  // namespace
+
+void LookCache::measureBand(cairo_surface_t* raster, const IntRect& box, int band, RowRuns& runs) {
+  const int firstRow = band * bandRows(box);
+  const int rows = std::min(bandRows(box), box.height - firstRow);
+  if (rows <= 0 || runs.left.size() < static_cast<size_t>(box.height) ||
+      runs.right.size() < static_cast<size_t>(box.height))
+    return;
+  const int stride = cairo_image_surface_get_stride(raster);
+  opaqueRuns(cairo_image_surface_get_data(raster) + static_cast<size_t>(firstRow) * stride, stride,
+             box.width, rows, runs.left.data() + firstRow, runs.right.data() + firstRow);
+}
+
+IntRect LookCache::coreOf(const RowRuns& runs, const IntRect& box, uint32_t bandsPainted) {
+  const RowSpan span = longestPaintedRun(box, bandsPainted);
+  if (span.rows == 0 || runs.left.size() < static_cast<size_t>(box.height)) return {};
+  IntRect core = coreFromRuns(runs.left.data() + span.first, runs.right.data() + span.first,
+                              box.width, span.rows);
+  if (core.width > 0) core.y += span.first;
+  return core;
+}
+
+IntRect LookCache::coreOf(cairo_surface_t* raster, const IntRect& box, uint32_t bandsPainted) {
+  const RowSpan span = longestPaintedRun(box, bandsPainted);
+  if (span.rows == 0) return {};
+  if (span.rows == box.height) return opaqueCore(raster);
+  const int firstRow = span.first;
+  const int rows = span.rows;
   const int stride = cairo_image_surface_get_stride(raster);
   SurfacePtr run(cairo_image_surface_create_for_data(
       cairo_image_surface_get_data(raster) + static_cast<size_t>(firstRow) * stride,

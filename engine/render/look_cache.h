@@ -161,6 +161,17 @@ class LookCache {
   static size_t keepableBytes(const IntRect& box, size_t budget);
   // An opaque rectangle within the longest run of painted bands.
   static IntRect coreOf(cairo_surface_t* raster, const IntRect& box, uint32_t bandsPainted);
+  // Each row's opaque run through the centre column, taken as each band is painted, while its
+  // pixels are still near at hand; the core is then found from them without reading the raster
+  // again, and is the one coreOf() finds in the raster.
+  struct RowRuns {
+    RowRuns() = default;
+    explicit RowRuns(int rows)
+        : left(static_cast<size_t>(rows)), right(static_cast<size_t>(rows)) {}
+    std::vector<int> left, right;  // per row of the look's box; bands of it filled at once
+  };
+  static void measureBand(cairo_surface_t* raster, const IntRect& box, int band, RowRuns& runs);
+  static IntRect coreOf(const RowRuns& runs, const IntRect& box, uint32_t bandsPainted);
   bool store(const LookKey& key, CachedLook& entry, Raster raster);
   // Bands painted into an entry's kept raster, and its core found anew.
   void addBands(const LookKey& key, CachedLook& entry, uint32_t bands, const IntRect& core);

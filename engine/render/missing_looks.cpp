@@ -60,6 +60,7 @@ long long MissingLooks::plan(std::vector<Job>& jobs, std::vector<Task>& tasks) {
     if (!job.kept) {
       job.raster.surface = cache_.blankRaster(box);
       if (!job.raster.surface) continue;
+      job.runs = LookCache::RowRuns(box.height);
     }
     for (int b = 0; b < LookCache::bandCount(box); ++b)
       if (job.bands & (1u << b)) tasks.push_back({i, b});
@@ -77,6 +78,8 @@ void MissingLooks::paintTasks(std::vector<Job>& jobs, const std::vector<Task>& t
         job.raster = cache_.paint(*job.key, job.entry->box);
       } else {
         LookCache::paintBand(rasterOf(job), *job.key, job.entry->box, tasks[t].band);
+        if (!job.kept)
+          LookCache::measureBand(rasterOf(job), job.entry->box, tasks[t].band, job.runs);
       }
     }
   };
@@ -102,7 +105,9 @@ void MissingLooks::findCores(std::vector<Job>& jobs) {
   pool_.run(std::min(painters_, banded.size()), [&] {
     for (size_t b; (b = next.fetch_add(1)) < banded.size();) {
       Job& job = jobs[banded[b]];
-      job.raster.core = LookCache::coreOf(rasterOf(job), job.entry->box, job.raster.bands);
+      job.raster.core = job.kept
+                            ? LookCache::coreOf(rasterOf(job), job.entry->box, job.raster.bands)
+                            : LookCache::coreOf(job.runs, job.entry->box, job.raster.bands);
     }
   });
 }

@@ -28,6 +28,7 @@ class MissingLooks {
     uint32_t bands;  // to paint; all of them for a look painted whole
     bool kept;       // into the kept raster of an entry
     LookCache::Raster raster;
+    LookCache::RowRuns runs{};  // of a new banded raster, band by band as painted
   };
   struct Task {
     size_t job;
