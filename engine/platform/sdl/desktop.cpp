@@ -331,6 +331,7 @@ std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::strin
 }
 
 std::unique_ptr<Desktop> Desktop::create(const DesktopOptions& options, std::string& error) {
+  setHints();  // the probe's child sees them too
   if (!options.saveDialogs && !options.desktopSaveDialogs) {
     error = "no save dialogs given";
     return nullptr;
@@ -366,7 +367,6 @@ bool Desktop::openWindow(std::string& error,
     ~Tell() { (*this)(std::nullopt); }
   } tell{screenKnown};
   Impl& d = *impl_;
-  setHints();
   d.video = SubsystemGuard(SDL_INIT_VIDEO);
   if (!d.video) {
     error = std::string("no display to open the game window on (") + SDL_GetError() +
