@@ -113,12 +113,6 @@ class ProbingPresenter final : public ScreenPresenter {
 
   bool failed() const override { return failed_; }
 
-  // A frame drawn before this presenter was made has nothing to wait for but the child.
-  bool adoptFrame(std::unique_ptr<render::Image> frame, const AdPlaceholders& ads) override {
-    if (!chosen_ && !failed_) choose(nullptr);
-    return chosen_ && chosen_->adoptFrame(std::move(frame), ads);
-  }
-
   void windowChanged() override {
     if (chosen_) return chosen_->windowChanged();
     ScreenPresenter::windowChanged();

@@ -36,14 +36,13 @@ ScreenPresenter::Outcome ScreenPresenter::update(display::Stage& stage, render::
   return Outcome::Shown;
 }
 
-bool ScreenPresenter::adoptFrame(std::unique_ptr<render::Image> frame, const AdPlaceholders& ads) {
+void ScreenPresenter::adoptFrame(std::unique_ptr<render::Image> frame, const AdPlaceholders& ads) {
   stale_ = exposed_ = true;
-  if (!frame || frame->width() == 0 || !take(std::move(frame))) return false;
+  if (!frame || frame->width() == 0 || !take(std::move(frame))) return;
   shownAds_ = ads;
   // The placeholders are not on it yet: the whole frame counts as drawn.
   present({{0, 0, frame_->width(), frame_->height()}}, true, ads);
   exposed_ = false;
-  return true;
 }
 
 render::Image* ScreenPresenter::fit(bool& fresh) {

@@ -49,9 +49,8 @@ class ScreenPresenter {
 
   // Shows, whole and with `ads` over it, a frame drawn before this presenter was made, and keeps
   // drawing into it: the renderer sees the same target and draws only what changes next. Where
-  // the frame does not fit the window the next update draws a new one whole. True when it was
-  // shown.
-  virtual bool adoptFrame(std::unique_ptr<render::Image> frame, const AdPlaceholders& ads);
+  // the frame does not fit the window the next update draws a new one whole.
+  void adoptFrame(std::unique_ptr<render::Image> frame, const AdPlaceholders& ads);
 
  protected:
   // The frame to draw into, kept at the window's pixel size; null while the window has no pixels
