@@ -76,15 +76,16 @@ struct Play {
   }
 };
 
-// The first frame, drawn for a screen of the size given while the window opens.
-std::unique_ptr<render::Image> drawFirstFrame(Play& play, ScreenSize size) {
-  if (size.width <= 0 || size.height <= 0) return nullptr;
-  auto frame = std::make_unique<render::Image>(size.width, size.height);
-  if (frame->width() == 0) return nullptr;
+// The first frame drawn, while the window opens, for a screen of the size given, and let go: what
+// is kept is its looks in the renderer's cache, so that the window's first frame only composes
+// them. (Handing the picture itself to the window saved no time and made 4K drags slower.)
+bool paintFirstFrame(Play& play, ScreenSize size) {
+  if (size.width <= 0 || size.height <= 0) return false;
+  render::Image frame(size.width, size.height);
+  if (frame.width() == 0) return false;
   render::FrameStats stats;
-  play.renderer.invalidateAll();
-  play.renderer.drawFrame(play.stage, *frame, stats);
-  return frame;
+  play.renderer.drawFrame(play.stage, frame, stats);
+  return stats.drew;
 }
 
 bool sameSize(ScreenSize a, ScreenSize b) {
@@ -141,7 +142,7 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
                                      desktopServices.random};
   std::vector<std::string> earlyFailures;  // told once the window is open
   auto play = std::make_unique<Play>(desktop->memoryForLooks());
-  std::unique_ptr<render::Image> firstFrame;
+  bool painted = false;
   std::thread opening;
   if (!hooks.script) {
     try {
@@ -151,7 +152,7 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
         });
         play->loop.step(play->loop.now());
         if (const std::optional<ScreenSize> size = screen.get()) {
-          firstFrame = drawFirstFrame(*play, *size);
+          painted = paintFirstFrame(*play, *size);
         }
       });
     } catch (const std::system_error&) {
@@ -176,13 +177,12 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
   // display that told no size, or a window manager that gave another) it starts again, and what
   // it held goes with it.
   const bool keepEarly =
-      startedEarly && firstFrame && sameSize(desktopServices.app.stageSize(), *screen.get());
+      startedEarly && painted && sameSize(desktopServices.app.stageSize(), *screen.get());
   platform::Services& services = keepEarly ? openingServices : desktopServices;
   if (keepEarly) {
     openingSounds.attach(desktopServices.audio);
     for (const std::string& reason : earlyFailures) loadFailed(reason);
   } else {
-    firstFrame.reset();
     if (startedEarly) play = std::make_unique<Play>(desktop->memoryForLooks());
     play->start(services, loadFailed);
   }
@@ -196,7 +196,6 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
     return renderer.warm(game::nextViews(stage), static_cast<double>(sliceMs));
   });
   if (hooks.afterPresent) desktop->setPresentHook([&] { hooks.afterPresent(stage, services); });
-  if (firstFrame) desktop->showFrame(std::move(firstFrame));
   const int status = desktop->run(play->loop, renderer, hooks.script);
   return cannotPlay ? 1 : status;
 }

@@ -81,8 +81,8 @@ TEST(RendererProbeX11Test, TheDesktopOpensWithoutMappingTheGlDriver) {
   EXPECT_TRUE(noChildren());
 }
 
-// Told before the window opens, the size is the full-screen window's: a frame drawn for it
-// meanwhile is shown as the first, one of another size is not.
+// Told before the window opens, the size is the full-screen window's, which a first frame painted
+// meanwhile is painted for.
 TEST(RendererProbeX11Test, TheFullScreenWindowHasTheSizeToldBeforeItOpens) {
   NoSaveDialogs dialogs;
   DesktopOptions options;
@@ -99,12 +99,6 @@ TEST(RendererProbeX11Test, TheFullScreenWindowHasTheSizeToldBeforeItOpens) {
   const ScreenSize size = desktop->services().app.stageSize();
   EXPECT_EQ(told[0]->width, size.width);
   EXPECT_EQ(told[0]->height, size.height);
-  int shown = 0;
-  desktop->setPresentHook([&] { ++shown; });
-  EXPECT_FALSE(desktop->showFrame(std::make_unique<render::Image>(size.width - 1, size.height)));
-  EXPECT_EQ(shown, 0);
-  EXPECT_TRUE(desktop->showFrame(std::make_unique<render::Image>(size.width, size.height)));
-  EXPECT_EQ(shown, 1);
 }
 
 // Where no window can open, a thread that waits for the size is told there is none.

@@ -66,12 +66,6 @@ class Screen {
   AdPlaceholders ads;
 
   void update(ScreenPresenter& presenter) { presenter.update(stage_, renderer_, true, ads); }
-  // A frame drawn before the presenter was made, by the renderer that goes on drawing.
-  bool adopt(ScreenPresenter& presenter, int w, int h) {
-    auto frame = std::make_unique<render::Image>(w, h);
-    renderer_.drawFrame(stage_, *frame);
-    return presenter.adoptFrame(std::move(frame), ads);
-  }
 
   // Pixels that differ between the window and a whole frame with the placeholders over it.
   int differing() {
@@ -207,40 +201,6 @@ TEST(ScreenPresenterTest, DrawnBeforeTheProbeAnswersTheFirstFrameMovesIntoTheWin
   EXPECT_NE(choice.find("drawn in place"), std::string::npos) << choice;
   EXPECT_NE(choice.find("asked in a child process"), std::string::npos) << choice;
   EXPECT_FALSE(presenter->failed());
-}
-
-// A first frame drawn before the window had a presenter (while the window opened) is shown once
-// the child answers, with the placeholders over it, and later frames are drawn into it; one of
-// another size than the window's is refused, and the next update draws whole.
-TEST(ScreenPresenterTest, AFrameDrawnBeforeThePresenterIsShownAndDrawnInto) {
-  RendererProbe probe = RendererProbe::start([](int fd) {
-    ::usleep(100 * 1000);
-    const std::string answer = encodeRendererFacts({"software", SDL_RENDERER_SOFTWARE, ""});
-    if (::write(fd, answer.data(), answer.size()) < 0) ::_exit(1);
-  });
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-  SubsystemGuard video(SDL_INIT_VIDEO);
-  ASSERT_TRUE(video) << SDL_GetError();
-  WindowHandle window(SDL_CreateWindow("test", 0, 0, 200, 150, 0));
-  ASSERT_TRUE(window) << SDL_GetError();
-  std::string choice, error;
-  auto presenter = openPresenter(
-      window.get(), std::move(probe), [&](std::string_view line) { choice = line; }, error);
-  ASSERT_TRUE(presenter) << error;
-  Screen screen([&] { return SDL_GetWindowSurface(window.get()); });
-  screen.ads.banner = true;
-  EXPECT_FALSE(screen.adopt(*presenter, 120, 150));
-  screen.update(*presenter);
-  EXPECT_EQ(screen.differing(), 0) << "drawn whole after a frame that did not fit";
-
-  SDL_SetWindowSize(window.get(), 210, 160);
-  presenter->windowResized();
-  ASSERT_TRUE(screen.adopt(*presenter, 210, 160));
-  EXPECT_EQ(screen.differing(), 0) << "the adopted frame";
-  std::vector<Step> later = steps([&](int w, int h) { SDL_SetWindowSize(window.get(), w, h); });
-  later.erase(later.begin());
-  run(screen, *presenter, later);
-  EXPECT_NE(choice.find("drawn in place"), std::string::npos) << choice;
 }
 
 // Pixels of the test's own: in another layout, through SDL's converting blit; in the frame's

@@ -432,13 +432,6 @@ void Desktop::setPresentHook(std::function<void()> hook) {
   impl_->presentHook = std::move(hook);
 }
 
-bool Desktop::showFrame(std::unique_ptr<render::Image> frame) {
-  Impl& d = *impl_;
-  if (!d.presenter || !d.presenter->adoptFrame(std::move(frame), d.ads.showing())) return false;
-  d.shown();
-  return true;
-}
-
 size_t Desktop::memoryForLooks() const {
   // An eighth of the memory, never under the renderer's floor nor over 1 GiB.
   const size_t mib = static_cast<size_t>(std::max(0, SDL_GetSystemRAM()));

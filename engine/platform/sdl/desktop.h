@@ -90,12 +90,6 @@ class Desktop {
   // Called after each presented frame.
   void setPresentHook(std::function<void()> hook);
 
-  // Shows a frame drawn before the window opened as the run's first, with the ad placeholders
-  // over it, and hands it to the presenter: the renderer that drew it goes on drawing into it,
-  // only what changes next. False, with nothing shown, where it does not fit the window: the run
-  // then draws its first frame whole.
-  bool showFrame(std::unique_ptr<render::Image> frame);
-
   // Shows a message box beside the window (one at most; false when there already is one, or on a
   // page, which shows its own): for a reason the player must read. The loop goes on; closing the
   // box ends the run.
