@@ -4,8 +4,9 @@ under Xvfb with a window manager, input through XTest, the screen read back from
 CPU of all the program's threads from /proc. Each figure at 1920x1080 and 3840x2160, on all the
 machine's CPUs and pinned to two (taskset -c 0,1), medians of RUNS runs, every build given
 measured in turn within the same run (the first is the one under test).
-Environment: RUNS, SCREENS (1920x1080,3840x2160), PARTS (desktop,scripted,cold), PIN_CPUS (the
-pair to pin to: another pair keeps two benches on one machine apart), PINNED_ONLY=1.
+Environment: RUNS, SCREENS (1920x1080,3840x2160), PARTS (desktop,scripted,cold; startup is the
+desktop part's start-up alone, without its drags), PIN_CPUS (the pair to pin to: another pair
+keeps two benches on one machine apart), PINNED_ONLY=1.
 
   start-up     exec to the first intro frame on the screen, against a window that presents one
                frame through its surface and nothing else (bench_surface_window)
@@ -210,7 +211,7 @@ def row(label, values):
     print("  %-40s %s" % (label, "   ".join("%-34s" % v for v in values)))
 
 
-def desktop(builds):
+def desktop(builds, drags_too=True):
     tool = builds[0]
     for size in SCREENS:
         for pin_name, pin in PINS:
@@ -233,6 +234,8 @@ def desktop(builds):
                 row("start-up to the first frame",
                     ["%.2fx (%.0f / %.0f ms)" % (med(g) / med(floor), med(g), med(floor))
                      for g in games])
+                if not drags_too:
+                    continue
                 drags = [[] for _ in builds]
                 for run in range(RUNS):
                     for i, b in in_turn(builds, run):
@@ -331,6 +334,8 @@ def main():
     parts = os.environ.get("PARTS", "desktop,scripted,cold").split(",")
     if "desktop" in parts:
         desktop(builds)
+    elif "startup" in parts:
+        desktop(builds, drags_too=False)
     if "scripted" in parts:
         scripted(builds)
     if "cold" in parts:

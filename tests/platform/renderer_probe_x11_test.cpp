@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/display/loop.h"
 #include "engine/platform/sdl/desktop.h"
@@ -77,6 +79,42 @@ TEST(RendererProbeX11Test, TheDesktopOpensWithoutMappingTheGlDriver) {
   EXPECT_TRUE(desktop->step(loop, renderer));
   EXPECT_FALSE(mapsGlDriver()) << maps();
   EXPECT_TRUE(noChildren());
+}
+
+// Told before the window opens, the size is the full-screen window's, which a first frame painted
+// meanwhile is painted for.
+TEST(RendererProbeX11Test, TheFullScreenWindowHasTheSizeToldBeforeItOpens) {
+  NoSaveDialogs dialogs;
+  DesktopOptions options;
+  options.desktopSaveDialogs = &dialogs;
+  options.devicesAfterFirstFrame = true;
+  std::string error;
+  auto desktop = Desktop::create(options, error);
+  ASSERT_TRUE(desktop) << error;
+  std::vector<std::optional<ScreenSize>> told;
+  ASSERT_TRUE(desktop->openWindow(error, [&](std::optional<ScreenSize> s) { told.push_back(s); }))
+      << error;
+  ASSERT_EQ(told.size(), 1u);
+  ASSERT_TRUE(told[0]);
+  const ScreenSize size = desktop->services().app.stageSize();
+  EXPECT_EQ(told[0]->width, size.width);
+  EXPECT_EQ(told[0]->height, size.height);
+}
+
+// Where no window can open, a thread that waits for the size is told there is none.
+TEST(RendererProbeX11Test, WhereNoWindowOpensTheSizeIsToldAsNone) {
+  NoSaveDialogs dialogs;
+  DesktopOptions options;
+  options.desktopSaveDialogs = &dialogs;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  std::string error;
+  auto desktop = Desktop::create(options, error);
+  ASSERT_TRUE(desktop) << error;
+  std::vector<std::optional<ScreenSize>> told;
+  EXPECT_FALSE(desktop->openWindow(error, [&](std::optional<ScreenSize> s) { told.push_back(s); }));
+  EXPECT_NE(error.find("no display"), std::string::npos) << error;
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_FALSE(told[0]);
 }
 
 // The check above sees the driver where it is mapped: asked in this process, it stays.

@@ -9,6 +9,7 @@
 #include "engine/platform/jpeg/jpeg_encoder.h"
 #include "engine/platform/sdl/desktop_parts.h"
 #include "engine/platform/sdl/desktop_services.h"
+#include "engine/platform/sdl/held_audio.h"
 #include "engine/platform/sdl/input_translator.h"
 #include "engine/platform/sdl/mixer_audio.h"
 #ifndef __EMSCRIPTEN__
@@ -126,6 +127,7 @@ struct Desktop::Impl {
   };
 
   SdlQuitAtEnd sdlQuit;  // first member: runs last
+  RendererProbe probe;   // until the presenter takes it
   SubsystemGuard video;
   QuitOnSignals quitSignals;  // after video: it routes to SDL's own handler
   WindowHandle window;
@@ -135,13 +137,18 @@ struct Desktop::Impl {
   std::unique_ptr<ScreenPresenter> presenter;
   PointerCursor cursor;
 
+  std::string title;
+  std::optional<ScreenSize> windowSize;
+  ScreenSize fallbackScreen;
   std::filesystem::path installFolder;
   bool windowed = false;
   SaveDialogs* hostDialogs = nullptr;
   PolledSaveDialogs* dialogs = nullptr;
   Host* hostServices = nullptr;
   DesktopApplication app{*this};
-  std::unique_ptr<MixerAudio> audio;  // opened once there is a window
+  std::unique_ptr<MixerAudio> audio;  // opened once there is a window, or a first frame
+  HeldAudio sounds;                   // the game's: holds its plays until the device is open
+  bool devicesAfterFirstFrame = false;
   DesktopAds ads;
   TurboJpegEncoder jpeg;
   StandaloneHost host;
@@ -160,6 +167,20 @@ struct Desktop::Impl {
   bool drawPending = true;  // what shows changed since the last frame was shown
 
   explicit Impl(bool placeholderAds) : ads(placeholderAds) {}
+
+  void openDevices() {
+    if (audio) return;
+    audio = std::make_unique<MixerAudio>();
+    sounds.attach(*audio);
+    cursor.open();
+  }
+
+  // A frame is on the screen.
+  void shown() {
+    drawPending = false;
+    if (presentHook) presentHook();
+    openDevices();
+  }
 
   ScreenSize pixelSize() const {
     return presenter ? presenter->pixelSize() : ScreenSize{0, 0};
@@ -207,8 +228,11 @@ struct Desktop::Impl {
       windowClosed = windowClosed || presenter->failed();
       return;
     }
-    drawPending = false;
-    if (out == ScreenPresenter::Outcome::Shown && presentHook) presentHook();
+    if (out == ScreenPresenter::Outcome::Shown) {
+      shown();
+    } else {
+      drawPending = false;
+    }
   }
 
   void showCursor(const display::Stage& stage) {
@@ -301,56 +325,87 @@ struct Desktop::Impl {
 };
 
 std::unique_ptr<Desktop> Desktop::open(const DesktopOptions& options, std::string& error) {
-  setHints();
+  std::unique_ptr<Desktop> desktop = create(options, error);
+  if (!desktop || !desktop->openWindow(error)) return nullptr;
+  return desktop;
+}
+
+std::unique_ptr<Desktop> Desktop::create(const DesktopOptions& options, std::string& error) {
+  setHints();  // the probe's child sees them too
   if (!options.saveDialogs && !options.desktopSaveDialogs) {
     error = "no save dialogs given";
     return nullptr;
   }
+  auto impl = std::make_unique<Impl>(options.placeholderAds);
   // Which renderer SDL picks is asked in a child process while this one opens its window. It must
   // start before SDL does (the child needs a display connection of its own) and before anything
   // starts a thread.
-  RendererProbe probe = RendererProbe::start();
-  auto impl = std::make_unique<Impl>(options.placeholderAds);
-  impl->video = SubsystemGuard(SDL_INIT_VIDEO);
-  if (!impl->video) {
+  impl->probe = RendererProbe::start();
+  impl->title = options.title;
+  impl->windowSize = options.windowSize;
+  impl->fallbackScreen = options.fallbackScreen;
+  impl->windowed = options.windowSize.has_value();
+  impl->hostDialogs = options.saveDialogs;
+  impl->dialogs = options.desktopSaveDialogs;
+  impl->hostServices = options.host;
+  impl->devicesAfterFirstFrame = options.devicesAfterFirstFrame;
+  impl->installFolder = options.installFolder.empty() ? basePath() : options.installFolder;
+  return std::unique_ptr<Desktop>(new Desktop(std::move(impl)));
+}
+
+bool Desktop::openWindow(std::string& error,
+                         const std::function<void(std::optional<ScreenSize>)>& screenKnown) {
+  // Told once on every path, the size where it is known.
+  struct Tell {
+    const std::function<void(std::optional<ScreenSize>)>& to;
+    bool told = false;
+    void operator()(std::optional<ScreenSize> size) {
+      if (told) return;
+      told = true;
+      if (to) to(size);
+    }
+    ~Tell() { (*this)(std::nullopt); }
+  } tell{screenKnown};
+  Impl& d = *impl_;
+  d.video = SubsystemGuard(SDL_INIT_VIDEO);
+  if (!d.video) {
     error = std::string("no display to open the game window on (") + SDL_GetError() +
             "); start it from a desktop session";
-    return nullptr;
+    return false;
   }
-  impl->quitSignals.install();
+  d.quitSignals.install();
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver || drawsNothing(driver)) {
     // SDL falls back to a driver that draws nowhere when it reaches no display server.
     error = std::string("no display to open the game window on (") +
             whyNoDisplay(driver ? driver : "none") + "); start it from a desktop session";
-    return nullptr;
+    return false;
   }
-  impl->windowed = options.windowSize.has_value();
-  impl->hostDialogs = options.saveDialogs;
-  impl->dialogs = options.desktopSaveDialogs;
-  impl->hostServices = options.host;
-  const SDL_Rect place = windowPlace(options.windowSize, options.fallbackScreen);
-  impl->window.reset(SDL_CreateWindow(
-      options.title.c_str(), place.x, place.y, place.w, place.h,
-      (impl->windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) | SDL_WINDOW_ALLOW_HIGHDPI));
-  if (!impl->window) {
+  // A full-screen window takes the display's mode.
+  SDL_DisplayMode mode{};
+  if (!d.windowed && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+    tell(ScreenSize{mode.w, mode.h});
+  } else {
+    tell(std::nullopt);
+  }
+  const SDL_Rect place = windowPlace(d.windowSize, d.fallbackScreen);
+  d.window.reset(SDL_CreateWindow(
+      d.title.c_str(), place.x, place.y, place.w, place.h,
+      (d.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!d.window) {
     error = std::string("cannot open the game window: ") + SDL_GetError();
-    return nullptr;
+    return false;
   }
-  Impl& d = *impl;
   // The first frame is drawn while the child still works: the way it is shown waits for it.
-  impl->presenter = openPresenter(
-      impl->window.get(), std::move(probe), [&d](std::string_view line) { d.log.write(line); },
+  d.presenter = openPresenter(
+      d.window.get(), std::move(d.probe), [&d](std::string_view line) { d.log.write(line); },
       error);
-  if (!impl->presenter) return nullptr;
-  impl->input = std::make_unique<InputTranslator>(impl->window.get(), impl->ads,
-                                                  [&d] { return d.pixelSize(); });
+  if (!d.presenter) return false;
+  d.input =
+      std::make_unique<InputTranslator>(d.window.get(), d.ads, [&d] { return d.pixelSize(); });
   SDL_StopTextInput();  // keys only; no input method
-  impl->audio = std::make_unique<MixerAudio>();
-  impl->cursor.open();
-
-  impl->installFolder = options.installFolder.empty() ? basePath() : options.installFolder;
-  return std::unique_ptr<Desktop>(new Desktop(std::move(impl)));
+  if (!d.devicesAfterFirstFrame) d.openDevices();
+  return true;
 }
 
 Desktop::Desktop(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -360,7 +415,7 @@ Services Desktop::services() {
   Impl& d = *impl_;
   SaveDialogs& dialogs = d.hostDialogs ? *d.hostDialogs : *d.dialogs;
   Host& host = d.hostServices ? *d.hostServices : d.host;
-  return Services{d.app, *d.audio, d.ads, d.jpeg, dialogs, host, d.log, d.errors, d.random};
+  return Services{d.app, d.sounds, d.ads, d.jpeg, dialogs, host, d.log, d.errors, d.random};
 }
 
 int Desktop::run(display::EventLoop& loop, render::Renderer& renderer, Script* script) {

@@ -34,6 +34,10 @@ struct DesktopOptions {
   // Services that such a host gives instead of the desktop's own.
   SaveDialogs* saveDialogs = nullptr;
   Host* host = nullptr;
+  // The sound device and the hand cursor are opened once the first frame is on the screen rather
+  // than before it: where there is no sound card, opening a device can take long. A sound played
+  // meanwhile starts then.
+  bool devicesAfterFirstFrame = false;
 };
 
 // A run in virtual time, for benchmarks: instead of sleeping, the clock jumps to the next due
@@ -52,6 +56,20 @@ class Desktop {
   // Opens the window and the sound device. Null, with the reason in `error`, where there is no
   // display to show a window on (the offscreen and dummy drivers count as none).
   static std::unique_ptr<Desktop> open(const DesktopOptions& options, std::string& error);
+
+  // open() in two halves, for a program that starts its game while the window opens. The first
+  // starts the renderer probe's child and makes the services, and starts nothing of SDL's: from
+  // here on the program may start threads. Until openWindow() has returned, the services take
+  // calls from one thread at a time and the application's must not be called (the program gives
+  // the game a stand-in); sounds are held. Null, with the reason, where the options lack a part.
+  static std::unique_ptr<Desktop> create(const DesktopOptions& options, std::string& error);
+  // The second half: SDL, the window and the way to draw in it; false with the reason as open()
+  // gives it. Before the window is asked for, `screenKnown` is told, once, the pixel size the
+  // full-screen window will have as the display gives it: none where the display does not tell,
+  // for a window of a given size, or where SDL reaches no display. It is called on every path,
+  // so that a thread that waits for it is never left waiting.
+  bool openWindow(std::string& error,
+                  const std::function<void(std::optional<ScreenSize>)>& screenKnown = {});
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
