@@ -188,16 +188,28 @@ def drag_once(build, game_build, pin, size, env):
         p.wait()
 
 
+# A child forked from this process starts with its pages, and keeps their count as its peak until
+# it passes it: the peak of a program smaller than this script would read as this script's. GNU
+# time forks the program from a process of its own, a small one, and reports it.
+TIME = "/usr/bin/time"
+
+
 def measured(command, env=None):
     """Wall seconds, CPU seconds of all its threads, peak resident MiB, minor page faults."""
-    start = time.monotonic()
-    p = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    out = p.stdout.read()
-    _, status, usage = os.wait4(p.pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        fail("%s ended with status %d" % (command[0], os.waitstatus_to_exitcode(status)))
-    return (time.monotonic() - start, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024,
-            usage.ru_minflt, out.decode())
+    if not os.access(TIME, os.X_OK):
+        fail("%s is missing (Debian's package time): the peak memory needs it" % TIME)
+    with tempfile.NamedTemporaryFile("r") as report:
+        start = time.monotonic()
+        p = subprocess.Popen([TIME, "-q", "-o", report.name, "-f", "%M"] + command, env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        out = p.stdout.read()
+        # The usage of time and of the program it waited for: CPU and faults to the microsecond.
+        _, status, usage = os.wait4(p.pid, 0)
+        wall = time.monotonic() - start
+        if os.waitstatus_to_exitcode(status) != 0:
+            fail("%s ended with status %d" % (command[0], os.waitstatus_to_exitcode(status)))
+        kib = int(report.read().split()[-1])
+    return wall, usage.ru_utime + usage.ru_stime, kib / 1024, usage.ru_minflt, out.decode()
 
 
 def in_turn(builds, run):
