@@ -67,7 +67,7 @@ struct Play {
   render::Renderer renderer;
   std::unique_ptr<shell::Main> game;  // last: goes first
 
-  // The start as the run's first turn makes it: the shell, then one step of the loop.
+  // The shell started on the stage, with the stage's diagnostics in the log.
   void start(platform::Services& services, shell::LoadFailed onLoadFailed) {
     stage.setDiagnostics([&services](std::string_view line) { services.log.write(line); });
     shell::GameStart start;
@@ -92,18 +92,89 @@ bool sameSize(ScreenSize a, ScreenSize b) {
   return a.width == b.width && a.height == b.height;
 }
 
-}  // namespace
+// While SDL starts and the window opens (most of it waiting on the X server and the window
+// manager), a thread starts the game and paints its first frame for the size the display gives.
+// Only the shell's start and the renderer run there, on services that touch no window: what
+// they would show or play is held until the window is open.
+class EarlyStart {
+ public:
+  explicit EarlyStart(const platform::Services& desktop)
+      : app_(desktop.app, screen_),
+        services_{app_,         sounds_,     desktop.ads,    desktop.jpeg,  desktop.saveDialogs,
+                  desktop.host, desktop.log, desktop.errors, desktop.random} {}
+  ~EarlyStart() {
+    told(std::nullopt);
+    if (thread_.joinable()) thread_.join();
+  }
+  EarlyStart(const EarlyStart&) = delete;
+  EarlyStart& operator=(const EarlyStart&) = delete;
 
-int runDesktopGame(const DesktopGameHooks& hooks) {
-  platform::sdl::ChildSaveDialogs dialogs;  // outlives the desktop, which polls it
+  // Starts the game on `play` on a thread; where none can be made, nothing is started.
+  void begin(Play& play) {
+    try {
+      thread_ = std::thread([this, &play] {
+        play.start(services_, [this](const std::string& reason) { failures_.push_back(reason); });
+        play.loop.step(play.loop.now());
+        if (const std::optional<ScreenSize> size = screen_.get())
+          painted_ = paintFirstFrame(play, *size);
+      });
+      ran_ = true;
+    } catch (const std::system_error&) {
+      // The game starts once the window is open.
+    }
+  }
+  // The window's size as the display tells it before the window opens; the first call counts.
+  void told(std::optional<ScreenSize> size) {
+    if (!told_) screenPromise_.set_value(size);
+    told_ = true;
+  }
+  // Once the window is open (or failed to): true when the game started early stands, its first
+  // frame painted for a window of `windowSize`. From here on the services reach the window's.
+  bool stands(ScreenSize windowSize) {
+    told(std::nullopt);
+    const bool started = thread_.joinable();
+    if (started) thread_.join();
+    app_.windowOpen();
+    return started && painted_ && sameSize(windowSize, *screen_.get());
+  }
+  bool ran() const { return ran_; }  // a thread started a game
+  // The game that stands takes the device for what it played meanwhile, and tells what failed.
+  platform::Services& handOver(platform::Audio& device, const shell::LoadFailed& failed) {
+    sounds_.attach(device);
+    for (const std::string& reason : failures_) failed(reason);
+    return services_;
+  }
+
+ private:
+  std::promise<std::optional<ScreenSize>> screenPromise_;
+  ScreenFuture screen_ = screenPromise_.get_future().share();
+  bool told_ = false;
+  OpeningApplication app_;
+  platform::sdl::HeldAudio sounds_;
+  platform::Services services_;
+  std::vector<std::string> failures_;  // told once the window is open
+  bool painted_ = false;
+  bool ran_ = false;
+  std::thread thread_;
+};
+
+platform::sdl::DesktopOptions desktopOptions(const DesktopGameHooks& hooks,
+                                             platform::sdl::ChildSaveDialogs& dialogs) {
   platform::sdl::DesktopOptions options;
   options.desktopSaveDialogs = &dialogs;
   options.placeholderAds = DRESSUP_PLACEHOLDER_ADS != 0;
   options.installFolder = hooks.installFolder;
   options.fallbackScreen = shell::kNaturalScreen;
   options.devicesAfterFirstFrame = true;
+  return options;
+}
+
+}  // namespace
+
+int runDesktopGame(const DesktopGameHooks& hooks) {
+  platform::sdl::ChildSaveDialogs dialogs;  // outlives the desktop, which polls it
   std::string error;
-  auto desktop = platform::sdl::Desktop::create(options, error);
+  auto desktop = platform::sdl::Desktop::create(desktopOptions(hooks, dialogs), error);
   if (!desktop) {
     std::fprintf(stderr, "dressup: %s\n", error.c_str());
     return 1;
@@ -122,68 +193,24 @@ int runDesktopGame(const DesktopGameHooks& hooks) {
                             "\n\nInstalling the game again may help. Close this message to quit.");
   };
 
-  // While SDL starts and the window opens (most of it waiting on the X server and the window
-  // manager), a thread starts the game and draws its first frame for the size the display gives.
-  // Only the shell's start and the renderer run there, on services that touch no window: what
-  // they would show or play is held until the window is open. A script's first input comes
-  // before the first frame, so a scripted run starts the game once the window is open.
-  std::promise<std::optional<ScreenSize>> screenPromise;
-  const ScreenFuture screen = screenPromise.get_future().share();
-  OpeningApplication openingApp(desktopServices.app, screen);
-  platform::sdl::HeldAudio openingSounds;
-  platform::Services openingServices{openingApp,
-                                     openingSounds,
-                                     desktopServices.ads,
-                                     desktopServices.jpeg,
-                                     desktopServices.saveDialogs,
-                                     desktopServices.host,
-                                     desktopServices.log,
-                                     desktopServices.errors,
-                                     desktopServices.random};
-  std::vector<std::string> earlyFailures;  // told once the window is open
+  // A script's first input comes before the first frame: a scripted run starts the game once
+  // the window is open.
+  EarlyStart early(desktopServices);  // outlives the game, which may use its services
   auto play = std::make_unique<Play>(desktop->memoryForLooks());
-  bool painted = false;
-  std::thread opening;
-  if (!hooks.script) {
-    try {
-      opening = std::thread([&] {
-        play->start(openingServices, [&earlyFailures](const std::string& reason) {
-          earlyFailures.push_back(reason);
-        });
-        play->loop.step(play->loop.now());
-        if (const std::optional<ScreenSize> size = screen.get()) {
-          painted = paintFirstFrame(*play, *size);
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread: the game starts once the window is open.
-    }
-  }
-  bool told = false;
-  const bool opened = desktop->openWindow(error, [&](std::optional<ScreenSize> size) {
-    told = true;
-    screenPromise.set_value(size);
-  });
-  if (!told) screenPromise.set_value(std::nullopt);
-  const bool startedEarly = opening.joinable();
-  if (startedEarly) opening.join();
-  openingApp.windowOpen();
+  if (!hooks.script) early.begin(*play);
+  const bool opened =
+      desktop->openWindow(error, [&early](std::optional<ScreenSize> size) { early.told(size); });
+  const bool stands = early.stands(desktopServices.app.stageSize());
   if (!opened) {
     std::fprintf(stderr, "dressup: %s\n", error.c_str());
     return 1;
   }
-
-  // The game started early stands where the window has the size it was fitted to; elsewhere (a
-  // display that told no size, or a window manager that gave another) it starts again, and what
-  // it held goes with it.
-  const bool keepEarly =
-      startedEarly && painted && sameSize(desktopServices.app.stageSize(), *screen.get());
-  platform::Services& services = keepEarly ? openingServices : desktopServices;
-  if (keepEarly) {
-    openingSounds.attach(desktopServices.audio);
-    for (const std::string& reason : earlyFailures) loadFailed(reason);
-  } else {
-    if (startedEarly) play = std::make_unique<Play>(desktop->memoryForLooks());
+  // Where the display told no size, or the window manager gave another, the game starts again and
+  // what the early one held goes with it.
+  platform::Services& services =
+      stands ? early.handOver(desktopServices.audio, loadFailed) : desktopServices;
+  if (!stands) {
+    if (early.ran()) play = std::make_unique<Play>(desktop->memoryForLooks());
     play->start(services, loadFailed);
   }
   display::Stage& stage = play->stage;
