@@ -284,7 +284,9 @@ TEST_F(FileWriterTest, WritingInPlaceNeverMixesNewAndOldBytes) {
     ::waitpid(child, &status, 0);
     ASSERT_FALSE(WIFEXITED(status)) << "a save failed or was not in place";
     const std::vector<uint8_t> now = read(shared / "a.jpg");
-    if (now.empty()) continue;
+    // Killed before its first save got anywhere (a slow start under a sanitizer), the child left
+    // the old picture as it was.
+    if (now.empty() || now == std::vector<uint8_t>{'o', 'l', 'd'}) continue;
     const auto other = std::find_if(now.begin(), now.end(), [&](uint8_t b) { return b != now[0]; });
     ASSERT_TRUE(other == now.end()) << "kill " << kill << ": " << (other - now.begin()) << " '"
                                     << now[0] << "' then '" << *other << "'";
