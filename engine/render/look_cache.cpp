@@ -306,18 +306,13 @@ IntRect LookCache::coreOf(const RowRuns& runs, const IntRect& box, uint32_t band
 
 IntRect LookCache::coreOf(cairo_surface_t* raster, const IntRect& box, uint32_t bandsPainted) {
   const RowSpan span = longestPaintedRun(box, bandsPainted);
-  if (span.rows == 0) return {};
-  if (span.rows == box.height) return opaqueCore(raster);
-  const int firstRow = span.first;
-  const int rows = span.rows;
+  if (span.rows < 32 || box.width < 32) return {};  // too small to help, as coreFromRuns says
+  RowRuns runs(box.height);
   const int stride = cairo_image_surface_get_stride(raster);
-  SurfacePtr run(cairo_image_surface_create_for_data(
-      cairo_image_surface_get_data(raster) + static_cast<size_t>(firstRow) * stride,
-      CAIRO_FORMAT_ARGB32, box.width, rows, stride));
-  if (cairo_surface_status(run.get()) != CAIRO_STATUS_SUCCESS) return {};
-  IntRect core = opaqueCore(run.get());
-  if (core.width > 0) core.y += firstRow;
-  return core;
+  opaqueRuns(cairo_image_surface_get_data(raster) + static_cast<size_t>(span.first) * stride,
+             stride, box.width, span.rows, runs.left.data() + span.first,
+             runs.right.data() + span.first);
+  return coreOf(runs, box, bandsPainted);
 }
 
 std::optional<PackedRaster> LookCache::pack(cairo_surface_t* raster, const IntRect& core) const {
